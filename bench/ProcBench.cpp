@@ -1,0 +1,108 @@
+// Throughput of the processing operations on a 6000 x 4000 px24RGB image.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/Bitmap.h"
+#include "proc/ImageProc.h"
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+constexpr std::int64_t kPixelBytes = std::int64_t{kWidth} * kHeight * 3;
+constexpr std::int64_t kInMemory = std::numeric_limits<std::int64_t>::max();
+
+// A noisy picture, in memory or in a temporary file by the threshold.
+std::unique_ptr<TPxBitmap> MakeBitmap(std::int64_t fileStorageThreshold) {
+  auto bitmap = std::make_unique<TPxBitmap>();
+  bitmap->SetFileStorageThreshold(fileStorageThreshold);
+  if (!bitmap->Allocate(kWidth, kHeight, px24RGB)) return nullptr;
+  std::uint32_t seed = 1;
+  for (int r = 0; r < kHeight; ++r) {
+    std::uint8_t* row = bitmap->Scanline(r);
+    for (int i = 0; i < kWidth * 3; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      row[i] = static_cast<std::uint8_t>(seed >> 24);
+    }
+  }
+  return bitmap;
+}
+
+// Runs op on a processing object over a fresh bitmap in the given storage.
+template <class Op>
+void RunOnBitmap(benchmark::State& state, std::int64_t threshold, TPxLocation expected, Op op) {
+  auto bitmap = MakeBitmap(threshold);
+  if (!bitmap || bitmap->Location() != expected) {
+    state.SkipWithError("bitmap not allocated in the expected storage");
+    return;
+  }
+  TImageProc proc(*bitmap);
+  for (auto _ : state) op(proc);
+  state.SetBytesProcessed(state.iterations() * kPixelBytes);
+}
+
+const std::string& HiddenText() {
+  static const std::string text(1000, 'h');
+  return text;
+}
+
+void Memcpy24(benchmark::State& state) {
+  auto bitmap = MakeBitmap(kInMemory);
+  if (!bitmap) {
+    state.SkipWithError("bitmap not allocated");
+    return;
+  }
+  const std::size_t rowBytes = kWidth * 3;
+  std::vector<std::uint8_t> copy(static_cast<std::size_t>(kPixelBytes));
+  for (auto _ : state) {
+    for (int r = 0; r < kHeight; ++r) std::memcpy(copy.data() + r * rowBytes, bitmap->Scanline(r), rowBytes);
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kPixelBytes);
+}
+
+void Encrypt24(benchmark::State& state) {
+  RunOnBitmap(state, kInMemory, pxMemory, [](TImageProc& proc) { proc.Encrypt("Veilpix"); });
+}
+
+void Decrypt24(benchmark::State& state) {
+  RunOnBitmap(state, kInMemory, pxMemory, [](TImageProc& proc) { proc.Decrypt("Veilpix"); });
+}
+
+void Encrypt24TempFile(benchmark::State& state) {
+  RunOnBitmap(state, 0, pxTempFile, [](TImageProc& proc) { proc.Encrypt("Veilpix"); });
+}
+
+void WriteHiddenText24(benchmark::State& state) {
+  RunOnBitmap(state, kInMemory, pxMemory,
+              [](TImageProc& proc) { benchmark::DoNotOptimize(proc.WriteHiddenText(HiddenText())); });
+}
+
+void ReadHiddenText24(benchmark::State& state) {
+  RunOnBitmap(state, kInMemory, pxMemory, [first = true](TImageProc& proc) mutable {
+    if (first) proc.WriteHiddenText(HiddenText());
+    first = false;
+    benchmark::DoNotOptimize(proc.ReadHiddenText());
+  });
+}
+
+void RemoveHiddenText24(benchmark::State& state) {
+  RunOnBitmap(state, kInMemory, pxMemory, [](TImageProc& proc) { proc.RemoveHiddenText(); });
+}
+
+}  // namespace
+
+BENCHMARK(Memcpy24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Encrypt24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Decrypt24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Encrypt24TempFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WriteHiddenText24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ReadHiddenText24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RemoveHiddenText24)->Unit(benchmark::kMillisecond)->Iterations(5);

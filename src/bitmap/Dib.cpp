@@ -1,0 +1,91 @@
+#include "bitmap/Dib.h"
+
+#include <new>
+
+namespace {
+
+bool IsSupportedBitCount(int bitCount) {
+  switch (bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int TPxDib::StrideFor(int width, int bitCount) {
+  const long long bits = static_cast<long long>(width) * bitCount;
+  const long long stride = (bits + 31) / 32 * 4;
+  return stride > 0x7fffffffLL ? -1 : static_cast<int>(stride);
+}
+
+bool TPxDib::Create(int width, int height, int bitCount, Kind kind) {
+  Clear();
+  if (width < 1 || height < 1 || !IsSupportedBitCount(bitCount)) return false;
+  if (kind == Kind::Rgb565 && bitCount != 16) return false;
+  const int stride = StrideFor(width, bitCount);
+  if (stride < 0) return false;
+  try {
+    bits_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    if (bitCount <= 8) palette_.assign(std::size_t{1} << bitCount, TPxRGB{});
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  bitCount_ = bitCount;
+  stride_ = stride;
+  kind_ = kind;
+  return true;
+}
+
+void TPxDib::Clear() {
+  bits_ = {};
+  palette_ = {};
+  width_ = height_ = bitCount_ = stride_ = 0;
+  kind_ = Kind::Rgb;
+}
+
+bool TPxDib::CopyFrom(const TPxDib& other) {
+  if (&other == this) return true;
+  try {
+    bits_ = other.bits_;
+    palette_ = other.palette_;
+  } catch (const std::bad_alloc&) {
+    Clear();
+    return false;
+  }
+  width_ = other.width_;
+  height_ = other.height_;
+  bitCount_ = other.bitCount_;
+  stride_ = other.stride_;
+  kind_ = other.kind_;
+  return true;
+}
+
+void TPxDib::SetGrayRampPalette() {
+  palette_.resize(256);
+  for (std::size_t i = 0; i < palette_.size(); ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    palette_[i] = TPxRGB{v, v, v};
+  }
+}
+
+void TPxDib::SetBlackWhitePalette() { palette_ = {TPxRGB{0, 0, 0}, TPxRGB{255, 255, 255}}; }
+
+bool TPxDib::PaletteIsGrayRamp() const {
+  if (palette_.size() != 256) return false;
+  for (std::size_t i = 0; i < palette_.size(); ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    if (palette_[i] != TPxRGB{v, v, v}) return false;
+  }
+  return true;
+}
+
+bool TPxDib::PaletteIsBlackWhite() const {
+  return palette_.size() == 2 && palette_[0] == TPxRGB{0, 0, 0} &&
+         palette_[1] == TPxRGB{255, 255, 255};
+}

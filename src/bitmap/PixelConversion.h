@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "bitmap/Bitmap.h"
+
+// True when turning `from` pixels into `to` pixels needs the colour quantizer:
+// every conversion into px8p except the one from px1g.
+bool NeedsQuantizer(TPxPixelFormat from, TPxPixelFormat to);
+
+// Converts every row of `source` into `target`, allocated beforehand with the
+// same size in the wanted format. Palette, value range and BlackWhiteMode are
+// taken from the source; padding bytes of the target rows are zeroed. Does
+// nothing when NeedsQuantizer holds.
+void ConvertRows(const TPxBitmap& source, TPxBitmap& target);
+
+// Writes `count` pixels of `format` for `count` blue, green, red triples.
+// Only for formats whose pixel depends on its colour alone, i.e. neither
+// pxNone, px1g nor px8p; for those it writes nothing.
+void PixelsFromBgr(TPxPixelFormat format, const std::uint8_t* bgr, std::uint8_t* out, int count);

@@ -1,0 +1,200 @@
+// Hidden data: a record laid into the least significant bits of the colour
+// bytes. Record: 4 zero marker bytes, the payload size (signed 32-bit, little
+// endian), the payload. Carrier: the first 3 x width bytes of every row, top
+// row first; each carrier byte holds one record bit, least significant first.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "proc/ImageProc.h"
+#include "proc/UndoCaptions.h"
+
+namespace {
+
+constexpr int kHeaderSize = 8;
+constexpr int kMarkerSize = 4;
+using Header = std::array<std::uint8_t, kHeaderSize>;
+
+std::int64_t CarrierBytes(const TPxBitmap& bitmap) {
+  return 3 * static_cast<std::int64_t>(bitmap.Width()) * bitmap.Height();
+}
+
+// Calls onByte(byte&) for every carrier byte and onRowEnd() after every row;
+// either one ends the walk by returning false.
+template <typename OnByte, typename OnRowEnd>
+void WalkCarrier(const TPxBitmap& bitmap, OnByte onByte, OnRowEnd onRowEnd) {
+  const int height = bitmap.Height();
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(bitmap.Width());
+  for (int r = 0; r < height; ++r) {
+    std::uint8_t* row = bitmap.Scanline(r);
+    for (std::size_t x = 0; x < rowBytes; ++x) {
+      if (!onByte(row[x])) return;
+    }
+    if (!onRowEnd()) return;
+  }
+}
+
+// A byte only moves up by one, except 255, which carries 0 as 254.
+void SetCarrierBit(std::uint8_t& byte, int bit) {
+  if ((byte & 1) == bit) return;
+  byte = byte == 255 ? 254 : static_cast<std::uint8_t>(byte + 1);
+}
+
+Header MakeHeader(std::int32_t size) {
+  Header header{};
+  if (size == -1) {
+    header.fill(0xFF);
+    return header;
+  }
+  const auto value = static_cast<std::uint32_t>(size);
+  for (int i = 0; i < 4; ++i) header[kMarkerSize + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return header;
+}
+
+std::int32_t HeaderSize(const Header& header) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t{header[kMarkerSize + i]} << (8 * i);
+  return static_cast<std::int32_t>(value);
+}
+
+// Lays the record bytes into the carrier until `total` of them are complete.
+class RecordWriter {
+ public:
+  // A null payload stands for zero bytes.
+  RecordWriter(const Header& header, const std::uint8_t* payload, std::int64_t total)
+      : header_(header), payload_(payload), total_(total) {}
+
+  bool Put(std::uint8_t& carrier) {
+    SetCarrierBit(carrier, (RecordByte() >> bit_) & 1);
+    if (++bit_ < 8) return true;
+    bit_ = 0;
+    ++complete_;
+    return !Done();
+  }
+  // A total of 0 or less ends the walk after its first record byte.
+  bool Done() const { return complete_ >= total_; }
+
+ private:
+  std::uint8_t RecordByte() const {
+    if (complete_ < kHeaderSize) return header_[static_cast<std::size_t>(complete_)];
+    return payload_ != nullptr ? payload_[complete_ - kHeaderSize] : 0;
+  }
+
+  const Header& header_;
+  const std::uint8_t* payload_;
+  std::int64_t total_;
+  std::int64_t complete_ = 0;
+  int bit_ = 0;
+};
+
+// Gathers the record from the carrier, copying at most `room` payload bytes.
+class RecordReader {
+ public:
+  RecordReader(std::int64_t carrierBytes, std::uint8_t* buffer, std::int32_t room)
+      : carrierBytes_(carrierBytes), buffer_(buffer), room_(buffer != nullptr ? room : 0) {}
+
+  bool Take(std::uint8_t carrier) {
+    gathered_ |= static_cast<std::uint8_t>((carrier & 1) << bit_);
+    if (++bit_ < 8) return true;
+    const std::uint8_t byte = gathered_;
+    gathered_ = 0;
+    bit_ = 0;
+    if (complete_ < kHeaderSize) {
+      header_[static_cast<std::size_t>(complete_)] = byte;
+    } else {
+      if (ShouldStop()) return false;
+      *buffer_++ = byte;
+      --room_;
+    }
+    ++complete_;
+    return true;
+  }
+  bool RowEnded() const { return !(HeaderComplete() && ShouldStop()); }
+
+  // The recorded payload size, or 0 when there is no valid record.
+  std::int32_t Result() const { return HeaderComplete() && HeaderValid() ? HeaderSize(header_) : 0; }
+
+ private:
+  bool HeaderComplete() const { return complete_ >= kHeaderSize; }
+  bool HeaderValid() const {
+    return std::all_of(header_.begin(), header_.begin() + kMarkerSize,
+                       [](std::uint8_t b) { return b == 0; }) &&
+           HeaderSize(header_) < carrierBytes_;
+  }
+  bool ShouldStop() const {
+    return room_ <= 0 || complete_ >= std::int64_t{HeaderSize(header_)} + kHeaderSize ||
+           !HeaderValid();
+  }
+
+  std::int64_t carrierBytes_;
+  std::uint8_t* buffer_;
+  std::int32_t room_;
+  Header header_{};
+  std::int64_t complete_ = 0;
+  std::uint8_t gathered_ = 0;
+  int bit_ = 0;
+};
+
+}  // namespace
+
+// The gate for px24RGB; rows must hold the carrier, which a failed
+// conversion would not leave.
+bool TImageProc::PrepareCarrier() {
+  return PrepareBitmap({px24RGB}) &&
+         Bitmap()->PixelBytesPerRow() >= 3 * static_cast<std::int64_t>(Bitmap()->Width());
+}
+
+std::int32_t TImageProc::WriteHiddenData(const void* data, std::int32_t size) {
+  if (!PrepareCarrier()) return 0;
+  if (AutoUndo) PushUndoCaptioned(kUndoCaptionWriteHiddenData, pxuImage);
+  const Header header = MakeHeader(size);
+  const std::int64_t total = std::int64_t{size} + kHeaderSize;
+  RecordWriter writer(header, static_cast<const std::uint8_t*>(data), total);
+  WalkCarrier(
+      *Bitmap(), [&](std::uint8_t& byte) { return writer.Put(byte); },
+      [&] { return !writer.Done(); });
+  NotifyImageChanged();
+  FinishWork();
+  return size;
+}
+
+std::int32_t TImageProc::ReadHiddenData(void* buffer, std::int32_t room) {
+  if (!PrepareCarrier()) return 0;
+  RecordReader reader(CarrierBytes(*Bitmap()), static_cast<std::uint8_t*>(buffer), room);
+  WalkCarrier(
+      *Bitmap(), [&](std::uint8_t& byte) { return reader.Take(byte); },
+      [&] { return reader.RowEnded(); });
+  FinishWork();
+  return reader.Result();
+}
+
+std::int32_t TImageProc::HiddenDataCapacity() {
+  if (!PrepareCarrier()) return 0;
+  const std::int64_t capacity = CarrierBytes(*Bitmap()) / 8 - kHeaderSize;
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t TImageProc::WriteHiddenText(std::string_view text) {
+  const auto size = std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max());
+  return WriteHiddenData(text.data(), static_cast<std::int32_t>(size));
+}
+
+std::string TImageProc::ReadHiddenText() {
+  const std::int32_t size = ReadHiddenData(nullptr, 0);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ReadHiddenData(text.data(), size);
+  return text;
+}
+
+void TImageProc::RemoveHiddenText() {
+  const std::int32_t capacity = HiddenDataCapacity();
+  // A null payload writes zero bytes: the header records the capacity and
+  // every payload bit becomes 0.
+  WriteHiddenData(nullptr, capacity);
+  WriteHiddenData(nullptr, 0);
+  FinishWork();
+}

@@ -1,0 +1,93 @@
+#include "proc/ImageCipher.h"
+
+#include <cstddef>
+
+#include "proc/CipherKernels.h"
+#include "proc/UndoCaptions.h"
+
+namespace {
+
+std::uint32_t ReadWord(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+void WriteWord(std::uint8_t* bytes, std::uint32_t word) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
+
+template <TPxCipherDirection direction>
+void CipherBlock(std::uint8_t* block, const TPxCipherKey& key) {
+  std::uint32_t y[1] = {ReadWord(block)};
+  std::uint32_t z[1] = {ReadWord(block + 4)};
+  if constexpr (direction == TPxCipherDirection::Encipher) {
+    EncipherWords(y, z, KeyWords(key));
+  } else {
+    DecipherWords(y, z, KeyWords(key));
+  }
+  WriteWord(block, y[0]);
+  WriteWord(block + 4, z[0]);
+}
+
+// Row ends shorter than a block: the same XOR both ways.
+void XorWithKey(std::uint8_t* bytes, std::size_t count, const TPxCipherKey& key) {
+  for (std::size_t i = 0; i < count; ++i) bytes[i] ^= key[i];
+}
+
+}  // namespace
+
+TPxCipherKey KeywordToKey(std::string_view keyword) {
+  TPxKeyWords k{};
+  for (unsigned char c : keyword) {
+    for (int j = 0; j < 4; ++j) k[j] = c + (k[j] << (j + 3)) + (k[j] << (j + 13)) - k[j];
+  }
+  TPxCipherKey key;
+  for (int j = 0; j < 4; ++j) WriteWord(key.data() + 4 * j, k[j]);
+  return key;
+}
+
+TPxKeyWords KeyWords(const TPxCipherKey& key) {
+  return {ReadWord(key.data()), ReadWord(key.data() + 4), ReadWord(key.data() + 8),
+          ReadWord(key.data() + 12)};
+}
+
+void EncipherBlock(std::uint8_t* block, const TPxCipherKey& key) {
+  CipherBlock<TPxCipherDirection::Encipher>(block, key);
+}
+
+void DecipherBlock(std::uint8_t* block, const TPxCipherKey& key) {
+  CipherBlock<TPxCipherDirection::Decipher>(block, key);
+}
+
+void CipherRows(TPxBitmap& plane, const TPxCipherKey& key, TPxCipherDirection direction,
+                TImageProc* proc) {
+  if (plane.IsEmpty()) return;
+  const int height = plane.Height();
+  const auto covered = static_cast<std::size_t>(plane.PixelBytesPerRow());
+  const std::size_t blocks = covered / 8;
+  for (int r = 0; r < height; ++r) {
+    std::uint8_t* row = plane.Scanline(r);
+    CipherBlocks(row, blocks, key, direction);
+    XorWithKey(row + 8 * blocks, covered % 8, key);
+    if (proc && proc->OnProgress) {
+      proc->OnProgress(proc, static_cast<int>(static_cast<double>(r) / height * 100));
+    }
+  }
+}
+
+void TImageProc::Encrypt(std::string_view keyword) { Encrypt(KeywordToKey(keyword)); }
+
+void TImageProc::Decrypt(std::string_view keyword) { Decrypt(KeywordToKey(keyword)); }
+
+void TImageProc::Encrypt(TPxCipherKey key) { CipherBitmap(key, true); }
+
+void TImageProc::Decrypt(TPxCipherKey key) { CipherBitmap(key, false); }
+
+void TImageProc::CipherBitmap(const TPxCipherKey& key, bool encrypt) {
+  if (!PrepareBitmap({})) return;
+  if (AutoUndo) PushUndoCaptioned(encrypt ? kUndoCaptionEncrypt : kUndoCaptionDecrypt, pxuImage);
+  const auto direction = encrypt ? TPxCipherDirection::Encipher : TPxCipherDirection::Decipher;
+  CipherRows(*bitmap_, key, direction, this);
+  if (bitmap_->HasAlphaChannel()) CipherRows(*bitmap_->AlphaChannel(), key, direction, this);
+  NotifyImageChanged();
+  FinishWork();
+}

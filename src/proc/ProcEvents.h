@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+// Base of objects that raise events; events pass the raising object.
+class TPxObject {
+ public:
+  virtual ~TPxObject() = default;
+};
+
+using TPxProgressEvent = std::function<void(TPxObject* sender, int per)>;
+using TNotifyEvent = std::function<void(TPxObject* sender)>;
+
+enum TPxUndoSource {
+  pxuUnknown,
+  pxuImage,
+  pxuSelection,
+  pxuObject,
+  pxuLayer,
+  pxuFullLayer,
+  pxuObjectsAndLayers,
+};
+
+using TPxSaveUndoEvent = std::function<void(TPxObject* sender, TPxUndoSource source)>;
