@@ -34,9 +34,11 @@ std::unique_ptr<TPxBitmap> MakeBitmap(std::int64_t fileStorageThreshold) {
   return bitmap;
 }
 
-// Runs op on a processing object over a fresh bitmap in the given storage.
+// Runs op on a processing object over a fresh bitmap in the given storage;
+// `bytes` is what one run works through.
 template <class Op>
-void RunOnBitmap(benchmark::State& state, std::int64_t threshold, TPxLocation expected, Op op) {
+void RunOnBitmap(benchmark::State& state, std::int64_t threshold, TPxLocation expected, Op op,
+                 std::int64_t bytes = kPixelBytes) {
   auto bitmap = MakeBitmap(threshold);
   if (!bitmap || bitmap->Location() != expected) {
     state.SkipWithError("bitmap not allocated in the expected storage");
@@ -44,13 +46,16 @@ void RunOnBitmap(benchmark::State& state, std::int64_t threshold, TPxLocation ex
   }
   TImageProc proc(*bitmap);
   for (auto _ : state) op(proc);
-  state.SetBytesProcessed(state.iterations() * kPixelBytes);
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 const std::string& HiddenText() {
   static const std::string text(1000, 'h');
   return text;
 }
+
+// Carrier bytes that hold the header and the text.
+constexpr std::int64_t kHiddenTextCarrierBytes = 8 * (8 + 1000);
 
 void Memcpy24(benchmark::State& state) {
   auto bitmap = MakeBitmap(kInMemory);
@@ -61,7 +66,8 @@ void Memcpy24(benchmark::State& state) {
   const std::size_t rowBytes = kWidth * 3;
   std::vector<std::uint8_t> copy(static_cast<std::size_t>(kPixelBytes));
   for (auto _ : state) {
-    for (int r = 0; r < kHeight; ++r) std::memcpy(copy.data() + r * rowBytes, bitmap->Scanline(r), rowBytes);
+    for (int r = 0; r < kHeight; ++r)
+      std::memcpy(copy.data() + r * rowBytes, bitmap->Scanline(r), rowBytes);
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
@@ -81,8 +87,9 @@ void Encrypt24TempFile(benchmark::State& state) {
 }
 
 void WriteHiddenText24(benchmark::State& state) {
-  RunOnBitmap(state, kInMemory, pxMemory,
-              [](TImageProc& proc) { benchmark::DoNotOptimize(proc.WriteHiddenText(HiddenText())); });
+  RunOnBitmap(state, kInMemory, pxMemory, [](TImageProc& proc) {
+    benchmark::DoNotOptimize(proc.WriteHiddenText(HiddenText()));
+  }, kHiddenTextCarrierBytes);
 }
 
 void ReadHiddenText24(benchmark::State& state) {
@@ -90,7 +97,7 @@ void ReadHiddenText24(benchmark::State& state) {
     if (first) proc.WriteHiddenText(HiddenText());
     first = false;
     benchmark::DoNotOptimize(proc.ReadHiddenText());
-  });
+  }, kHiddenTextCarrierBytes);
 }
 
 void RemoveHiddenText24(benchmark::State& state) {

@@ -5,7 +5,9 @@
 namespace {
 
 // b + floor((c - b) * a * 1024 / 2^18), kept to 8 bits.
-std::uint8_t Blend(int c, int b, int a) { return static_cast<std::uint8_t>(b + (((c - b) * a * 1024) >> 18)); }
+std::uint8_t Blend(int c, int b, int a) {
+  return static_cast<std::uint8_t>(b + (((c - b) * a * 1024) >> 18));
+}
 
 }  // namespace
 

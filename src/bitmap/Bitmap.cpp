@@ -230,7 +230,6 @@ void TPxBitmap::CopySettingsFrom(const TPxBitmap& other) {
   location_ = other.location_;
   rowAlignment_ = other.rowAlignment_;
   blackWhiteMode_ = other.blackWhiteMode_;
-  SetAccess(other.Access());
 }
 
 void TPxBitmap::CopyRowsFrom(const TPxBitmap& source) {

@@ -16,7 +16,9 @@ std::uint32_t Level(double value, std::uint32_t maximum) {
   return value >= maximum ? maximum : static_cast<std::uint32_t>(value);
 }
 
-float FloatValue(double value) { return static_cast<float>(std::clamp<double>(value, -FLT_MAX, FLT_MAX)); }
+float FloatValue(double value) {
+  return static_cast<float>(std::clamp<double>(value, -FLT_MAX, FLT_MAX));
+}
 
 // The bytes of one pixel holding `value`; for px1g one byte of 8 pixels.
 std::vector<Byte> FillPattern(TPxPixelFormat format, double value) {
@@ -58,6 +60,7 @@ void TPxBitmap::Fill(double value) {
   for (int y = 0; y < Height(); ++y) {
     if (Byte* dst = Scanline(y)) std::memcpy(dst, row.data(), row.size());
   }
-  allMax_ = format == px32f ? FloatValue(value) == 1.0f
-                            : std::all_of(pattern.begin(), pattern.end(), [](Byte b) { return b == 0xFF; });
+  allMax_ = format == px32f
+                ? FloatValue(value) == 1.0f
+                : std::all_of(pattern.begin(), pattern.end(), [](Byte b) { return b == 0xFF; });
 }

@@ -17,7 +17,7 @@ struct RowParams {
   std::array<TPxRGB, 256> palette{};  // px8p source
   std::int64_t rangeMin = 0;          // px16g source, used when rangeMax > rangeMin
   std::int64_t rangeMax = 0;
-  bool dither = false;                // px1g target: ordered dither, else threshold
+  bool dither = false;  // px1g target: ordered dither, else threshold
   int threshold = 0;
   int y = 0;
 };
@@ -81,7 +81,8 @@ void GrayToBgr(const Byte* in, Byte* out, int width, const RowParams&) {
 }
 
 void Gray16ToBgr(const Byte* in, Byte* out, int width, const RowParams& p) {
-  for (int x = 0; x < width; ++x, in += 2, out += 3) std::memset(out, Gray16Level(WordAt(in), p), 3);
+  for (int x = 0; x < width; ++x, in += 2, out += 3)
+    std::memset(out, Gray16Level(WordAt(in), p), 3);
 }
 
 void FloatToBgr(const Byte* in, Byte* out, int width, const RowParams&) {
@@ -178,17 +179,17 @@ struct FormatRows {
 };
 
 constexpr FormatRows kRows[kPixelFormatCount] = {
-    {nullptr, nullptr},            // pxNone
-    {BitsToBgr, BgrToBits},        // px1g
-    {IndexesToBgr, nullptr},       // px8p
-    {GrayToBgr, BgrToGray},        // px8g
-    {Gray16ToBgr, BgrToGray16},    // px16g
-    {CopyBgr, CopyBgr},            // px24RGB
-    {FloatToBgr, BgrToFloat},      // px32f
-    {CmykToBgr, BgrToCmyk},        // pxCMYK
-    {Rgb48ToBgr, BgrToRgb48},      // pxRGB48
-    {LabRowToBgr, BgrRowToLab},    // pxCIELab
-    {Bgr32ToBgr, BgrToBgr32},      // px32RGB
+    {nullptr, nullptr},          // pxNone
+    {BitsToBgr, BgrToBits},      // px1g
+    {IndexesToBgr, nullptr},     // px8p
+    {GrayToBgr, BgrToGray},      // px8g
+    {Gray16ToBgr, BgrToGray16},  // px16g
+    {CopyBgr, CopyBgr},          // px24RGB
+    {FloatToBgr, BgrToFloat},    // px32f
+    {CmykToBgr, BgrToCmyk},      // pxCMYK
+    {Rgb48ToBgr, BgrToRgb48},    // pxRGB48
+    {LabRowToBgr, BgrRowToLab},  // pxCIELab
+    {Bgr32ToBgr, BgrToBgr32},    // px32RGB
 };
 
 void ClearPadding(const TPxBitmap& bitmap, Byte* row) {
@@ -223,7 +224,9 @@ int MeanGray(const TPxBitmap& source, RowFn toBgr, int width, int height, const 
       for (int c = 0; c < 3; ++c) row[c] += bgr[3 * x + c];
     for (int c = 0; c < 3; ++c) sums[c] += row[c] / static_cast<std::uint64_t>(width);
   }
-  const auto mean = [&](int c) { return static_cast<Byte>(sums[c] / static_cast<std::uint64_t>(height)); };
+  const auto mean = [&](int c) {
+    return static_cast<Byte>(sums[c] / static_cast<std::uint64_t>(height));
+  };
   return GrayOf(mean(2), mean(1), mean(0));
 }
 
@@ -284,9 +287,7 @@ void PixelsFromBgr(TPxPixelFormat format, const std::uint8_t* bgr, std::uint8_t*
 void TPxBitmap::ConvertPixels(TPxPixelFormat format) {
   if (NeedsQuantizer(PixelFormat(), format)) return;
   TPxBitmap target;
-  target.SetFileStorageThreshold(FileStorageThreshold());
-  target.SetLocation(Location());
-  target.SetRowAlignment(RowAlignment());
+  target.CopySettingsFrom(*this);
   if (!target.Allocate(Width(), Height(), format)) return;
   ConvertRows(*this, target);
   AdoptStorageOf(target);

@@ -25,6 +25,18 @@ int Protection(TPxAccessMode mode) {
   return PROT_READ | PROT_WRITE;
 }
 
+// Faults the window in at once, writable when it may be written; one call in
+// place of a fault per page. Kernels without it simply fault on access.
+void Prefault(const TPxTempFileStorage::Mapping& m, TPxAccessMode mode) {
+#ifdef MADV_POPULATE_WRITE
+  const int advice = mode == TPxAccessMode::Read ? MADV_POPULATE_READ : MADV_POPULATE_WRITE;
+  madvise(m.base, m.length, advice);
+#else
+  (void)m;
+  (void)mode;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<TPxTempFileStorage> TPxTempFileStorage::Create(std::int64_t rowLength, int height,
@@ -44,10 +56,11 @@ TPxTempFileStorage::Mapping TPxTempFileStorage::Map(std::int64_t first, std::int
   Mapping m;
   m.offset = first - first % PageSize();
   m.length = static_cast<std::size_t>(last - m.offset);
-  void* p = mmap(nullptr, m.length, Protection(mode_), MAP_SHARED | MAP_POPULATE, file_.Fd(),
+  void* p = mmap(nullptr, m.length, Protection(mode_), MAP_SHARED, file_.Fd(),
                  static_cast<off_t>(m.offset));
   if (p == MAP_FAILED) return {};
   m.base = static_cast<std::uint8_t*>(p);
+  Prefault(m, mode_);
   return m;
 }
 

@@ -26,13 +26,14 @@ class TPxTempFileStorage : public TPxRowStorage {
   std::int64_t RowLength() const { return rowLength_; }
   int Height() const { return height_; }
 
- private:
+ public:
   struct Mapping {
     std::uint8_t* base = nullptr;
     std::size_t length = 0;
     std::int64_t offset = 0;  // file offset of base
   };
 
+ private:
   TPxTempFileStorage(std::int64_t rowLength, int height, TPxAccessMode mode)
       : rowLength_(rowLength), height_(height), mode_(mode) {}
   Mapping Map(std::int64_t first, std::int64_t last) const;

@@ -12,7 +12,7 @@ static_assert(std::endian::native == std::endian::little,
 using TU32x8 = std::uint32_t __attribute__((vector_size(32)));
 using TU32x16 = std::uint32_t __attribute__((vector_size(64)));
 
-// Vectors enciphered side by side in one step.
+// Vectors worked side by side in one step.
 constexpr std::size_t kVectorsPerStep = 4;
 
 // Two vectors of interleaved blocks (y0 z0 y1 z1 ...) into one of y words and one of z words.
@@ -68,7 +68,7 @@ template <class V, TPxCipherDirection direction>
   if (blocks == 0) return;
   // The last blocks go through a padded copy: one more step is cheaper than
   // a block-by-block walk.
-  alignas(64) std::uint8_t buffer[step * 8] = {};
+  std::uint8_t buffer[step * 8] = {};
   std::memcpy(buffer, data, blocks * 8);
   CipherStep<V, direction>(buffer, k);
   std::memcpy(data, buffer, blocks * 8);
@@ -104,12 +104,9 @@ void ScalarBlocks(std::uint8_t* data, std::size_t blocks, const TPxCipherKey& ke
 
 bool CipherKernelSupported(TPxCipherKernel kernel) {
   switch (kernel) {
-    case TPxCipherKernel::Avx512:
-      return __builtin_cpu_supports("avx512f");
-    case TPxCipherKernel::Avx2:
-      return __builtin_cpu_supports("avx2");
-    case TPxCipherKernel::Scalar:
-      break;
+    case TPxCipherKernel::Avx512: return __builtin_cpu_supports("avx512f");
+    case TPxCipherKernel::Avx2: return __builtin_cpu_supports("avx2");
+    case TPxCipherKernel::Scalar: break;
   }
   return true;
 }
@@ -133,14 +130,8 @@ void CipherBlocks(std::uint8_t* data, std::size_t blocks, const TPxCipherKey& ke
                   TPxCipherDirection direction, TPxCipherKernel kernel) {
   if (!CipherKernelSupported(kernel)) kernel = TPxCipherKernel::Scalar;
   switch (kernel) {
-    case TPxCipherKernel::Avx512:
-      Avx512Blocks(data, blocks, KeyWords(key), direction);
-      return;
-    case TPxCipherKernel::Avx2:
-      Avx2Blocks(data, blocks, KeyWords(key), direction);
-      return;
-    case TPxCipherKernel::Scalar:
-      ScalarBlocks(data, blocks, key, direction);
-      return;
+    case TPxCipherKernel::Avx512: Avx512Blocks(data, blocks, KeyWords(key), direction); return;
+    case TPxCipherKernel::Avx2: Avx2Blocks(data, blocks, KeyWords(key), direction); return;
+    case TPxCipherKernel::Scalar: ScalarBlocks(data, blocks, key, direction); return;
   }
 }

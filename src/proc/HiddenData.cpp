@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "proc/ImageProc.h"
 #include "proc/UndoCaptions.h"
@@ -29,17 +31,12 @@ void WalkCarrier(const TPxBitmap& bitmap, OnByte onByte, OnRowEnd onRowEnd) {
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(bitmap.Width());
   for (int r = 0; r < height; ++r) {
     std::uint8_t* row = bitmap.Scanline(r);
+    if (row == nullptr) return;
     for (std::size_t x = 0; x < rowBytes; ++x) {
       if (!onByte(row[x])) return;
     }
     if (!onRowEnd()) return;
   }
-}
-
-// A byte only moves up by one, except 255, which carries 0 as 254.
-void SetCarrierBit(std::uint8_t& byte, int bit) {
-  if ((byte & 1) == bit) return;
-  byte = byte == 255 ? 254 : static_cast<std::uint8_t>(byte + 1);
 }
 
 Header MakeHeader(std::int32_t size) {
@@ -59,35 +56,85 @@ std::int32_t HeaderSize(const Header& header) {
   return static_cast<std::int32_t>(value);
 }
 
-// Lays the record bytes into the carrier until `total` of them are complete.
-class RecordWriter {
- public:
-  // A null payload stands for zero bytes.
-  RecordWriter(const Header& header, const std::uint8_t* payload, std::int64_t total)
-      : header_(header), payload_(payload), total_(total) {}
+// The record as a byte sequence: header, then payload (null: zero bytes).
+struct Record {
+  const Header& header;
+  const std::uint8_t* payload;
 
-  bool Put(std::uint8_t& carrier) {
-    SetCarrierBit(carrier, (RecordByte() >> bit_) & 1);
-    if (++bit_ < 8) return true;
-    bit_ = 0;
-    ++complete_;
-    return !Done();
+  std::uint8_t Byte(std::int64_t i) const {
+    if (i < kHeaderSize) return header[static_cast<std::size_t>(i)];
+    return payload != nullptr ? payload[i - kHeaderSize] : 0;
   }
-  // A total of 0 or less ends the walk after its first record byte.
-  bool Done() const { return complete_ >= total_; }
-
- private:
-  std::uint8_t RecordByte() const {
-    if (complete_ < kHeaderSize) return header_[static_cast<std::size_t>(complete_)];
-    return payload_ != nullptr ? payload_[complete_ - kHeaderSize] : 0;
-  }
-
-  const Header& header_;
-  const std::uint8_t* payload_;
-  std::int64_t total_;
-  std::int64_t complete_ = 0;
-  int bit_ = 0;
 };
+
+// Carrier bytes a write sets: whole record bytes until `total` are complete.
+// A total of 0 or less stops after the first record byte or the first row,
+// so that no payload byte is read.
+std::int64_t CarrierBytesToWrite(std::int64_t total, std::int64_t carrier, std::int64_t rowBytes) {
+  if (total >= 1) return std::min(8 * total, carrier);
+  return std::min({std::int64_t{8}, rowBytes, carrier});
+}
+
+// Every byte value spread over eight bytes of 0 or 1, least significant first.
+using SpreadByte = std::array<std::uint8_t, 8>;
+const std::array<SpreadByte, 256>& SpreadTable() {
+  static const auto table = [] {
+    std::array<SpreadByte, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+      for (int b = 0; b < 8; ++b) t[v][b] = static_cast<std::uint8_t>((v >> b) & 1);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The record bits for carrier positions [position, position + n), one per byte.
+const std::uint8_t* SpreadRecord(const Record& record, std::int64_t position, std::size_t n,
+                                 std::vector<std::uint8_t>& buffer) {
+  const std::int64_t first = position / 8;
+  const auto skip = static_cast<std::size_t>(position % 8);
+  const std::int64_t last = (position + static_cast<std::int64_t>(n) + 7) / 8;
+  buffer.resize(static_cast<std::size_t>(last - first) * 8);
+  for (std::int64_t i = first; i < last; ++i) {
+    std::memcpy(&buffer[static_cast<std::size_t>(i - first) * 8], SpreadTable()[record.Byte(i)].data(), 8);
+  }
+  return buffer.data() + skip;
+}
+
+// Sets each carrier byte's least significant bit to its bit: a byte moves up
+// by one, except 255, which carries 0 as 254. Sixteen bytes at a time.
+void LayBits(std::uint8_t* carrier, const std::uint8_t* bits, std::size_t n) {
+  using Lanes = std::uint8_t __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + sizeof(Lanes) <= n; i += sizeof(Lanes)) {
+    Lanes c, b;
+    std::memcpy(&c, carrier + i, sizeof c);
+    std::memcpy(&b, bits + i, sizeof b);
+    const Lanes flip = (c ^ b) & 1;
+    const Lanes at255 = reinterpret_cast<Lanes>(c == 255) & flip;
+    c = c + flip - (at255 << 1);
+    std::memcpy(carrier + i, &c, sizeof c);
+  }
+  for (; i < n; ++i) {
+    const std::uint8_t flip = (carrier[i] ^ bits[i]) & 1;
+    if (flip != 0) carrier[i] = carrier[i] == 255 ? 254 : static_cast<std::uint8_t>(carrier[i] + 1);
+  }
+}
+
+void WriteRecord(const TPxBitmap& bitmap, const Record& record, std::int64_t count) {
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(bitmap.Width());
+  std::vector<std::uint8_t> bits;
+  std::int64_t position = 0;
+  for (int r = 0; r < bitmap.Height() && position < count; ++r) {
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(rowBytes), count - position));
+    const std::uint8_t* rowBits = SpreadRecord(record, position, n, bits);
+    std::uint8_t* row = bitmap.Scanline(r);
+    if (row == nullptr) return;
+    LayBits(row, rowBits, n);
+    position += static_cast<std::int64_t>(n);
+  }
+}
 
 // Gathers the record from the carrier, copying at most `room` payload bytes.
 class RecordReader {
@@ -151,10 +198,9 @@ std::int32_t TImageProc::WriteHiddenData(const void* data, std::int32_t size) {
   if (AutoUndo) PushUndoCaptioned(kUndoCaptionWriteHiddenData, pxuImage);
   const Header header = MakeHeader(size);
   const std::int64_t total = std::int64_t{size} + kHeaderSize;
-  RecordWriter writer(header, static_cast<const std::uint8_t*>(data), total);
-  WalkCarrier(
-      *Bitmap(), [&](std::uint8_t& byte) { return writer.Put(byte); },
-      [&] { return !writer.Done(); });
+  const Record record{header, static_cast<const std::uint8_t*>(data)};
+  WriteRecord(*Bitmap(), record,
+              CarrierBytesToWrite(total, CarrierBytes(*Bitmap()), 3 * std::int64_t{Bitmap()->Width()}));
   NotifyImageChanged();
   FinishWork();
   return size;
@@ -191,6 +237,7 @@ std::string TImageProc::ReadHiddenText() {
 }
 
 void TImageProc::RemoveHiddenText() {
+  if (!PrepareCarrier()) return;  // refused: silent, as every operation
   const std::int32_t capacity = HiddenDataCapacity();
   // A null payload writes zero bytes: the header records the capacity and
   // every payload bit becomes 0.

@@ -60,14 +60,15 @@ void DecipherBlock(std::uint8_t* block, const TPxCipherKey& key) {
 
 void CipherRows(TPxBitmap& plane, const TPxCipherKey& key, TPxCipherDirection direction,
                 TImageProc* proc) {
-  if (plane.IsEmpty()) return;
   const int height = plane.Height();
   const auto covered = static_cast<std::size_t>(plane.PixelBytesPerRow());
   const std::size_t blocks = covered / 8;
   for (int r = 0; r < height; ++r) {
     std::uint8_t* row = plane.Scanline(r);
-    CipherBlocks(row, blocks, key, direction);
-    XorWithKey(row + 8 * blocks, covered % 8, key);
+    if (row != nullptr) {  // null only when a file row cannot be mapped
+      CipherBlocks(row, blocks, key, direction);
+      XorWithKey(row + 8 * blocks, covered % 8, key);
+    }
     if (proc && proc->OnProgress) {
       proc->OnProgress(proc, static_cast<int>(static_cast<double>(r) / height * 100));
     }

@@ -57,7 +57,8 @@ TEST_P(FillTest, SetsEveryPixelAndAllMax) {
     bitmap.SetAllMax(!c.allMax);
     bitmap.Fill(c.value);
     const int count = c.format == px1g ? 2 : 11;
-    for (int y = 0; y < 3; ++y) EXPECT_EQ(RowBytes(bitmap, y), Repeat(c.pixel, count)) << "row " << y;
+    for (int y = 0; y < 3; ++y)
+      EXPECT_EQ(RowBytes(bitmap, y), Repeat(c.pixel, count)) << "row " << y;
     EXPECT_EQ(bitmap.AllMax(), c.allMax);
   }
 }

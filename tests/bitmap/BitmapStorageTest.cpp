@@ -428,7 +428,9 @@ TEST_F(BitmapStorage, AssignFromPlatformBitmapByPlatformFormat) {
     bitmap.AssignFromPlatformBitmap(dib);
     ASSERT_EQ(bitmap.PixelFormat(), c.format) << c.bits;
     EXPECT_EQ(RowBytes(bitmap, 0), c.pixels) << c.bits;
-    if (c.format == px8p) EXPECT_EQ(bitmap.PaletteCount(), c.bits == 8 ? 256 : 1 << c.bits);
+    if (c.format == px8p) {
+      EXPECT_EQ(bitmap.PaletteCount(), c.bits == 8 ? 256 : 1 << c.bits);
+    }
   }
 }
 

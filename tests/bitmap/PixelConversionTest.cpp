@@ -45,6 +45,7 @@ struct ConversionCase {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// clang-format off
 const ConversionCase kConversions[] = {
     // Into px24RGB.
     {"BitsToRgb", px1g, 10, {0xA0, 0x40}, px24RGB, Triples({255, 0, 255, 0, 0, 0, 0, 0, 0, 255})},
@@ -52,24 +53,25 @@ const ConversionCase kConversions[] = {
     {"GrayToRgb", px8g, 3, {0, 100, 255}, px24RGB, Triples({0, 100, 255})},
     {"Gray16HighByte", px16g, 3, Join({Word(0x1234), Word(0xFFFF), Word(0x00FF)}), px24RGB,
      Triples({0x12, 0xFF, 0})},
-    {"Gray16ValueRange", px16g, 5, Join({Word(500), Word(1500), Word(2000), Word(3000), Word(1004)}),
-     px24RGB, Triples({0, 127, 255, 255, 1}), 1000, 2000},
+    {"Gray16ValueRange", px16g, 5,
+     Join({Word(500), Word(1500), Word(2000), Word(3000), Word(1004)}), px24RGB,
+     Triples({0, 127, 255, 255, 1}), 1000, 2000},
     {"FloatToRgb", px32f, 7,
      Join({Float(0), Float(0.5f), Float(1), Float(1.5f), Float(-0.2f), Float(0.999f), Float(kNaN)}),
      px24RGB, Triples({0, 127, 255, 255, 0, 254, 0})},
-    {"CmykToRgb", pxCMYK, 3, {255, 255, 255, 255, 255, 128, 0, 200, 10, 20, 30, 0}, px24RGB,
-     {255, 255, 255, 0, 100, 200, 0, 0, 0}},
-    {"Rgb48ToRgb", pxRGB48, 1, Join({Word(0x12AB), Word(0xFF00), Word(0x00FF)}), px24RGB,
-     {0x00, 0xFF, 0x12}},
+    {"CmykToRgb", pxCMYK, 3, {255, 255, 255, 255, 255, 128, 0, 200, 10, 20, 30, 0},
+     px24RGB, {255, 255, 255, 0, 100, 200, 0, 0, 0}},
+    {"Rgb48ToRgb", pxRGB48, 1, Join({Word(0x12AB), Word(0xFF00), Word(0x00FF)}),
+     px24RGB, {0x00, 0xFF, 0x12}},
     {"LabToRgb", pxCIELab, 2, {255, 128, 128, 0, 128, 128}, px24RGB, Triples({255, 0})},
     {"Rgb32ToRgb", px32RGB, 2, {1, 2, 3, 4, 5, 6, 7, 8}, px24RGB, {1, 2, 3, 5, 6, 7}},
     // Out of px24RGB.
     {"RgbToBitsThreshold", px24RGB, 3, Triples({0, 200, 100}), px1g, {0x60}},
     {"RgbToGray", px24RGB, 3, {0, 0, 255, 0, 255, 0, 255, 0, 0}, px8g, {53, 181, 20}},
-    {"RgbToGray16", px24RGB, 3, {255, 255, 255, 0, 0, 255, 0, 0, 0}, px16g,
-     Join({Word(65535), Word(13893), Word(0)})},
-    {"RgbToFloat", px24RGB, 3, {255, 255, 255, 0, 0, 0, 0, 255, 0}, px32f,
-     Join({Float(1), Float(0), Float(0.7152f)})},
+    {"RgbToGray16", px24RGB, 3, {255, 255, 255, 0, 0, 255, 0, 0, 0},
+     px16g, Join({Word(65535), Word(13893), Word(0)})},
+    {"RgbToFloat", px24RGB, 3, {255, 255, 255, 0, 0, 0, 0, 255, 0},
+     px32f, Join({Float(1), Float(0), Float(0.7152f)})},
     {"RgbToCmyk", px24RGB, 2, {0, 100, 200, 0, 0, 0}, pxCMYK, {255, 127, 0, 200, 0, 0, 0, 1}},
     {"RgbToRgb48", px24RGB, 1, {255, 2, 1}, pxRGB48, Join({Word(257), Word(514), Word(65535)})},
     {"RgbToLab", px24RGB, 1, {255, 255, 255}, pxCIELab, {255, 128, 128}},
@@ -85,11 +87,13 @@ const ConversionCase kConversions[] = {
     {"GrayToGray16", px8g, 2, {100, 255}, px16g, Join({Word(25700), Word(65535)})},
     {"Gray16ToGray", px16g, 1, Word(0xAB12), px8g, {0xAB}},
     {"FloatToGray", px32f, 1, Float(0.5f), px8g, {127}},
-    {"Rgb48ToRgb32", pxRGB48, 1, Join({Word(0x1000), Word(0x2000), Word(0x3000)}), px32RGB,
-     {0x30, 0x20, 0x10, 255}},
-    {"CmykToRgb48", pxCMYK, 1, {255, 128, 0, 200}, pxRGB48, Join({Word(51400), Word(25700), Word(0)})},
+    {"Rgb48ToRgb32", pxRGB48, 1, Join({Word(0x1000), Word(0x2000), Word(0x3000)}),
+     px32RGB, {0x30, 0x20, 0x10, 255}},
+    {"CmykToRgb48", pxCMYK, 1, {255, 128, 0, 200},
+     pxRGB48, Join({Word(51400), Word(25700), Word(0)})},
     {"Rgb32ToGray", px32RGB, 1, {0, 0, 255, 9}, px8g, {53}},
 };
+// clang-format on
 
 class ConversionTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -173,7 +177,8 @@ void FillRandom(TPxBitmap& bitmap) {
   std::uint32_t seed = 12345;
   for (int y = 0; y < 64; ++y) {
     Bytes row(64 * 3);
-    for (std::uint8_t& b : row) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    for (std::uint8_t& b : row)
+      b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
     if (y == 0) std::fill(row.begin(), row.begin() + 3, 0);
     if (y == 1) std::fill(row.begin(), row.begin() + 3, 255);
     SetRow(bitmap, y, row);
@@ -185,7 +190,8 @@ int LargestDifference(const TPxBitmap& a, const TPxBitmap& b) {
   int worst = 0;
   for (int y = 0; y < a.Height(); ++y) {
     const Bytes rowA = RowBytes(a, y), rowB = RowBytes(b, y);
-    for (std::size_t i = 0; i < rowA.size(); ++i) worst = std::max(worst, std::abs(rowA[i] - rowB[i]));
+    for (std::size_t i = 0; i < rowA.size(); ++i)
+      worst = std::max(worst, std::abs(rowA[i] - rowB[i]));
   }
   return worst;
 }
@@ -207,8 +213,11 @@ TEST_P(RoundTripTest, ComesBackWithinTolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest,
-                         testing::Values(RoundTrip{pxRGB48, 0}, RoundTrip{px32RGB, 0}, RoundTrip{pxCMYK, 1}),
-                         [](const auto& info) { return std::string(PixelFormatName(info.param.via)); });
+                         testing::Values(RoundTrip{pxRGB48, 0}, RoundTrip{px32RGB, 0},
+                                         RoundTrip{pxCMYK, 1}),
+                         [](const auto& info) {
+                           return std::string(PixelFormatName(info.param.via));
+                         });
 
 // Eight-bit L*a*b* cannot bring back every RGB colour (dark saturated ones
 // move most), but the L*a*b* bytes of the colour it gives back stay put.
@@ -250,9 +259,10 @@ TEST_P(StorageConversionTest, KeepsRowsAndLocation) {
   ASSERT_EQ(bitmap.RowLength(), 8);
   for (int y = 0; y < kHeight; ++y) {
     const std::uint8_t* row = bitmap.Scanline(y);
-    EXPECT_EQ(Bytes(row, row + 8), (Bytes{static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(10 * y),
-                                          static_cast<std::uint8_t>(20 * y), static_cast<std::uint8_t>(30 * y),
-                                          static_cast<std::uint8_t>(40 * y), 0, 0, 0}));
+    EXPECT_EQ(Bytes(row, row + 8),
+              (Bytes{static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(10 * y),
+                     static_cast<std::uint8_t>(20 * y), static_cast<std::uint8_t>(30 * y),
+                     static_cast<std::uint8_t>(40 * y), 0, 0, 0}));
   }
 
   bitmap.SetPixelFormat(px24RGB);
@@ -265,7 +275,9 @@ TEST_P(StorageConversionTest, KeepsRowsAndLocation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locations, StorageConversionTest, testing::Values(pxMemory, pxTempFile),
-                         [](const auto& info) { return info.param == pxMemory ? "Memory" : "TempFile"; });
+                         [](const auto& info) {
+                           return info.param == pxMemory ? "Memory" : "TempFile";
+                         });
 
 // Every pair of formats on small and odd sizes: converts, or is left alone
 // when the colour quantizer would be needed.
@@ -282,7 +294,8 @@ TEST_P(AllPairsTest, ConvertsOrLeavesUnchanged) {
       const Bytes before = RowBytes(bitmap, height - 1);
       bitmap.SetPixelFormat(to);
       const TPxPixelFormat expected = NeedsQuantizer(from, to) ? from : to;
-      ASSERT_EQ(bitmap.PixelFormat(), expected) << PixelFormatName(from) << " to " << PixelFormatName(to);
+      ASSERT_EQ(bitmap.PixelFormat(), expected)
+          << PixelFormatName(from) << " to " << PixelFormatName(to);
       EXPECT_EQ(bitmap.Width(), width);
       EXPECT_EQ(bitmap.Height(), height);
       if (expected == from) {
@@ -293,7 +306,8 @@ TEST_P(AllPairsTest, ConvertsOrLeavesUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AllPairsTest,
-                         testing::Values(std::pair{1, 1}, std::pair{3, 2}, std::pair{9, 1}, std::pair{1, 5}));
+                         testing::Values(std::pair{1, 1}, std::pair{3, 2}, std::pair{9, 1},
+                                         std::pair{1, 5}));
 
 struct LabCase {
   Bytes rgb;  // red, green, blue

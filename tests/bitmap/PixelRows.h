@@ -10,7 +10,9 @@
 using Bytes = std::vector<std::uint8_t>;
 
 // Little-endian 16-bit word.
-inline Bytes Word(unsigned v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+inline Bytes Word(unsigned v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+}
 
 inline Bytes Float(float v) {
   Bytes b(sizeof v);

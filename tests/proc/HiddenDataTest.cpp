@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -10,6 +9,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "proc/ImageProc.h"
+#include "Oracle.h"
 #include "proc/ProcTestSupport.h"
 
 namespace {
@@ -71,30 +71,13 @@ Bytes BeyondCarrier(const TPxBitmap& bitmap) {
   return bytes;
 }
 
-std::string Hex(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (std::uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
-}
-
 // The carrier after the write, as the independent layout script computes it.
 std::string OracleCarrier(int width, int height, std::int32_t size, const Bytes& carrier,
                           const Bytes& payload) {
-  const std::string command = std::string(VEILPIX_PYTHON) + " " VEILPIX_ORACLE_DIR
-                              "/hidden_layout.py " + std::to_string(width) + " " +
-                              std::to_string(height) + " " + std::to_string(size) + " '" +
-                              Hex(carrier) + "' '" + Hex(payload) + "'";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
+  std::string output = RunOracle("hidden_layout.py", std::to_string(width) + " " +
+                                                         std::to_string(height) + " " +
+                                                         std::to_string(size) + " '" + ToHex(carrier) +
+                                                         "' '" + ToHex(payload) + "'");
   while (!output.empty() && output.back() == '\n') output.pop_back();
   return output;
 }
@@ -124,9 +107,10 @@ TEST_P(HiddenLayoutTest, WriteMatchesOracleAndReadsBack) {
   TImageProc proc(*bitmap);
   EXPECT_EQ(proc.WriteHiddenData(payload.data(), c.size), c.size);
 
-  EXPECT_EQ(Hex(Carrier(*bitmap)), OracleCarrier(c.width, c.height, c.size, before, payload));
+  EXPECT_EQ(ToHex(Carrier(*bitmap)), OracleCarrier(c.width, c.height, c.size, before, payload));
   EXPECT_EQ(BeyondCarrier(*bitmap), beyond);
-  EXPECT_EQ(bitmap->PixelFormat(), storage == Storage::Display32 ? px32RGB : px24RGB);
+  EXPECT_EQ(Name(bitmap->PixelFormat()),
+            Name(storage == Storage::Display32 ? px32RGB : px24RGB));
 
   const std::int64_t carrierBytes = 3LL * c.width * c.height;
   const bool readable = carrierBytes >= 64 && c.size >= 0 && c.size < carrierBytes;
@@ -279,7 +263,7 @@ TEST(HiddenDataTest, ReadingOneBitImageConvertsItToRgb) {
   SetPixelBytes(bitmap, Bytes{0xF0, 0x0F, 0x00, 0xFF});
   TImageProc proc(bitmap);
   EXPECT_EQ(proc.ReadHiddenText(), "");
-  ASSERT_EQ(bitmap.PixelFormat(), px24RGB);
+  ASSERT_EQ(Name(bitmap.PixelFormat()), Name(px24RGB));
   const Bytes pixels = PixelBytes(bitmap);
   for (int x = 0; x < 16; ++x) {
     const std::uint8_t expected = x < 4 || x >= 12 ? 255 : 0;
@@ -291,7 +275,7 @@ TEST(HiddenDataTest, DisplayImageKeepsFourBytesPerPixel) {
   auto bitmap = MakeImage(25, 4, Storage::Display32);
   TImageProc proc(*bitmap);
   proc.WriteHiddenText("32-bit");
-  EXPECT_EQ(bitmap->PixelFormat(), px32RGB);
+  EXPECT_EQ(Name(bitmap->PixelFormat()), Name(px32RGB));
   EXPECT_EQ(bitmap->RowLength(), 100);
   EXPECT_EQ(proc.ReadHiddenText(), "32-bit");
 }
@@ -310,7 +294,7 @@ TEST(HiddenDataTest, RefusedGateChangesNothingAndRaisesNoEvent) {
   EXPECT_EQ(proc.ReadHiddenText(), "");
   EXPECT_EQ(proc.HiddenDataCapacity(), 0);
   EXPECT_TRUE(log.events.empty());
-  EXPECT_EQ(bitmap.PixelFormat(), px8g);
+  EXPECT_EQ(Name(bitmap.PixelFormat()), Name(px8g));
   EXPECT_EQ(PixelBytes(bitmap), before);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "proc/CipherKernels.h"
 #include "proc/ImageCipher.h"
 #include "proc/ImageProc.h"
+#include "Oracle.h"
 #include "proc/ProcTestSupport.h"
 #include "proc/UndoCaptions.h"
 
@@ -50,30 +50,9 @@ struct Oracle {
   std::vector<ProgressCase> progress;
 };
 
-Bytes FromHex(const std::string& hex) {
-  Bytes bytes;
-  if (hex == "-") return bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
-
 std::string TextFromHex(const std::string& hex) {
   const Bytes bytes = FromHex(hex);
   return std::string(bytes.begin(), bytes.end());
-}
-
-std::string RunOracle() {
-  const std::string command = VEILPIX_PYTHON " " VEILPIX_ORACLE_DIR "/cipher_kat.py";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return output;
 }
 
 void ReadImageRows(std::istream& in, int count, std::vector<Bytes>& before,
@@ -121,7 +100,7 @@ Oracle ParseOracle(const std::string& text) {
 }
 
 const Oracle& KnownAnswers() {
-  static const Oracle oracle = ParseOracle(RunOracle());
+  static const Oracle oracle = ParseOracle(RunOracle("cipher_kat.py"));
   return oracle;
 }
 
@@ -202,9 +181,11 @@ TEST_P(ImageCipherImageTest, MatchesOracle) {
     ASSERT_EQ(bitmap.Location(), GetParam() == 0 ? pxTempFile : pxMemory);
     for (int i = 0; i < bitmap.PaletteCount(); ++i) {
       const auto v = static_cast<std::uint8_t>(i);
-      bitmap.SetPaletteEntry(i, TPxRGB{v, static_cast<std::uint8_t>(~v), static_cast<std::uint8_t>(v ^ 0x5A)});
+      bitmap.SetPaletteEntry(
+          i, TPxRGB{v, static_cast<std::uint8_t>(~v), static_cast<std::uint8_t>(v ^ 0x5A)});
     }
-    std::vector<TPxRGB> palette(bitmap.PaletteEntries(), bitmap.PaletteEntries() + bitmap.PaletteCount());
+    std::vector<TPxRGB> palette(bitmap.PaletteEntries(),
+                                bitmap.PaletteEntries() + bitmap.PaletteCount());
     SetPlane(bitmap, c.rowsIn);
     if (c.alpha) SetPlane(*bitmap.AlphaChannel(), c.alphaIn);
 
@@ -283,12 +264,16 @@ TEST(ImageCipherTest, RoundTripsRestoreEveryByte) {
       {"encrypt, decrypt", {{Step::Encrypt, "Veilpix"}, {Step::Decrypt, "Veilpix"}}},
       {"decrypt, encrypt", {{Step::Decrypt, "Veilpix"}, {Step::Encrypt, "Veilpix"}}},
       {"wrong keyword undone",
-       {{Step::Encrypt, "right"}, {Step::Decrypt, "wrong"}, {Step::Encrypt, "wrong"},
+       {{Step::Encrypt, "right"},
+        {Step::Decrypt, "wrong"},
+        {Step::Encrypt, "wrong"},
         {Step::Decrypt, "right"}}},
       {"two and two",
        {{Step::Encrypt, "a"}, {Step::Encrypt, "b"}, {Step::Decrypt, "b"}, {Step::Decrypt, "a"}}},
       {"key and keyword forms",
-       {{Step::EncryptKey, "Veilpix"}, {Step::Decrypt, "Veilpix"}, {Step::Encrypt, ""},
+       {{Step::EncryptKey, "Veilpix"},
+        {Step::Decrypt, "Veilpix"},
+        {Step::Encrypt, ""},
         {Step::DecryptKey, ""}}},
   };
   struct Shape {
@@ -296,8 +281,11 @@ TEST(ImageCipherTest, RoundTripsRestoreEveryByte) {
     TPxPixelFormat format;
     bool alpha;
   };
-  const Shape shapes[] = {{5, 3, px24RGB, true}, {13, 2, px1g, false}, {3, 2, pxRGB48, true},
-                          {1, 1, px8g, false},   {9, 2, px32f, false}};
+  const Shape shapes[] = {{5, 3, px24RGB, true},
+                          {13, 2, px1g, false},
+                          {3, 2, pxRGB48, true},
+                          {1, 1, px8g, false},
+                          {9, 2, px32f, false}};
   for (const Shape& s : shapes) {
     TPxBitmap bitmap(s.width, s.height, s.format);
     FillPattern(bitmap, 7);
@@ -319,7 +307,9 @@ TEST(ImageCipherTest, RoundTripsRestoreEveryByte) {
       SCOPED_TRACE(std::string(trip.name) + " on " + PixelFormatName(s.format));
       EXPECT_TRUE(changed);
       EXPECT_EQ(PixelBytes(bitmap), pixels);
-      if (s.alpha) EXPECT_EQ(PixelBytes(*bitmap.AlphaChannel()), alpha);
+      if (s.alpha) {
+        EXPECT_EQ(PixelBytes(*bitmap.AlphaChannel()), alpha);
+      }
     }
   }
 }

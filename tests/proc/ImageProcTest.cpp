@@ -92,7 +92,7 @@ TEST(ImageProcTest, ViewWithoutBitmapIsWorkedOnThroughItsPlatformBitmap) {
   ASSERT_TRUE(dib.Create(6, 2, 32));
   ASSERT_TRUE(proc.PrepareBitmap({}));
   EXPECT_EQ(proc.Bitmap()->Width(), 6);
-  EXPECT_EQ(proc.Bitmap()->PixelFormat(), px32RGB);
+  EXPECT_EQ(Name(proc.Bitmap()->PixelFormat()), Name(px32RGB));
   EXPECT_EQ(proc.Bitmap()->Scanline(1), dib.Row(1));
 
   proc.Bitmap()->AlphaChannel();
@@ -165,8 +165,8 @@ TEST(ImageProcGateTest, ConvertsToFirstAcceptedCandidate) {
       TImageProc proc(bitmap);
       EXPECT_TRUE(proc.PrepareBitmap(
           {row.candidates[k], row.candidates.back(), HighestOtherFormat(row)}));
-      EXPECT_EQ(bitmap.PixelFormat(), row.candidates[k])
-          << PixelFormatName(row.from) << " candidate " << k;
+      EXPECT_EQ(Name(bitmap.PixelFormat()), Name(row.candidates[k]))
+          << Name(row.from) << " candidate " << k;
     }
   }
 }
@@ -198,7 +198,7 @@ TEST(ImageProcGateTest, AcceptedSetCases) {
     TImageProc proc(bitmap);
     proc.AutoConvertFormat = c.autoConvert;
     EXPECT_EQ(proc.PrepareBitmap(c.accepted), c.result) << c.name;
-    EXPECT_EQ(bitmap.PixelFormat(), c.after) << c.name;
+    EXPECT_EQ(Name(bitmap.PixelFormat()), Name(c.after)) << c.name;
     if (c.after == c.from) {
       EXPECT_EQ(PixelBytes(bitmap), before) << c.name;
     }
@@ -210,7 +210,7 @@ TEST(ImageProcGateTest, EveryFormatBecomesRgbForHiddenData) {
     TPxBitmap bitmap(3, 2, row.from);
     TImageProc proc(bitmap);
     EXPECT_TRUE(proc.PrepareBitmap({px24RGB}));
-    EXPECT_EQ(bitmap.PixelFormat(), px24RGB) << PixelFormatName(row.from);
+    EXPECT_EQ(Name(bitmap.PixelFormat()), Name(px24RGB)) << Name(row.from);
   }
 }
 
@@ -220,7 +220,7 @@ TEST(ImageProcGateTest, DisplayedThirtyTwoBitImageStaysThirtyTwoBit) {
   ASSERT_TRUE(bitmap.Allocate(5, 2, px32RGB));
   TImageProc proc(bitmap);
   EXPECT_TRUE(proc.PrepareBitmap({px24RGB}));
-  EXPECT_EQ(bitmap.PixelFormat(), px32RGB);
+  EXPECT_EQ(Name(bitmap.PixelFormat()), Name(px32RGB));
   EXPECT_EQ(bitmap.RowLength(), 20);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
+#include <string>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
@@ -48,10 +48,8 @@ class FakeProcPicture : public TPxProcPicture {
   void UnregisterProc(TImageProc* proc) override { std::erase(procs, proc); }
 };
 
-// Lets test failures name pixel formats.
-inline std::ostream& operator<<(std::ostream& os, TPxPixelFormat format) {
-  return os << PixelFormatName(format);
-}
+// Compared as names so that failures show them.
+inline std::string Name(TPxPixelFormat format) { return PixelFormatName(format); }
 
 using Bytes = std::vector<std::uint8_t>;
 
