@@ -9,6 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev
+  imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl
 )
 
 as_root() {

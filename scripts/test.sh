@@ -10,5 +10,5 @@ ctest --test-dir "$ROOT/build/release" --output-on-failure -j "$JOBS"
 
 configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVEILPIX_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$ROOT/build/sanitize" --output-on-failure -j "$JOBS"

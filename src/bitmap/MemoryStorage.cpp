@@ -24,6 +24,10 @@ void TPxMemoryStorage::FreeBlock::operator()(void* p) const { std::free(p); }
 
 std::unique_ptr<TPxMemoryStorage> TPxMemoryStorage::Create(std::int64_t rowLength, int height,
                                                            bool segmentsAllowed) {
+  // More than the machine's memory is never had in memory; small segments
+  // would otherwise reach such a size one by one.
+  const std::int64_t memory = TotalPhysicalMemory();
+  if (memory > 0 && rowLength * height > memory) return nullptr;
   std::unique_ptr<TPxMemoryStorage> storage(new TPxMemoryStorage(rowLength, height));
   if (storage->AllocateSingle()) return storage;
   if (segmentsAllowed && storage->AllocateSegments()) return storage;
@@ -41,11 +45,7 @@ bool TPxMemoryStorage::AllocateSingle() {
 
 // 4 segments, then 8, 16, ... while the count stays below the height; a
 // segment count above 4 is not tried once segments fall below 10 MiB.
-// Segments help a fragmented address space, never a size beyond the
-// machine's memory, which small segments would otherwise reach one by one.
 bool TPxMemoryStorage::AllocateSegments() {
-  const std::int64_t memory = TotalPhysicalMemory();
-  if (memory > 0 && rowLength_ * height_ > memory) return false;
   for (std::int64_t count = kFirstSegmentCount; count < height_; count *= 2) {
     const int rowsPerSegment = static_cast<int>((height_ + count - 1) / count);
     if (count > kFirstSegmentCount && rowsPerSegment * rowLength_ < kMinSegmentBytes) break;

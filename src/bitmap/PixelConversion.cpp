@@ -7,6 +7,7 @@
 
 #include "bitmap/CieLab.h"
 #include "bitmap/GrayWeights.h"
+#include "codecs/Quantizer.h"
 
 namespace {
 
@@ -244,6 +245,25 @@ void BitsToIndexes(const TPxBitmap& source, TPxBitmap& target, int width, int he
   }
 }
 
+// px24RGB into px8p: the quantizer's palette of up to PaletteUsed colours and
+// the quantizer's index for every pixel.
+void QuantizeRows(const TPxBitmap& source, TPxBitmap& target, int width, int height) {
+  const int colours = std::clamp(source.PaletteUsed(), 1, 256);
+  std::array<TPxRGB, 256> palette{};
+  const TPxQuantizer quantizer(source, colours, palette.data());
+  for (int i = 0; i < 256; ++i) target.SetPaletteEntry(i, palette[i]);
+  target.SetPaletteUsed(colours);
+  for (int y = 0; y < height; ++y) {
+    const Byte* in = source.Scanline(y);
+    Byte* out = target.Scanline(y);
+    if (!in || !out) continue;
+    for (int x = 0; x < width; ++x, in += 3) {
+      out[x] = static_cast<Byte>(quantizer.ColourIndex(TPxRGB{in[0], in[1], in[2]}));
+    }
+    ClearPadding(target, out);
+  }
+}
+
 }  // namespace
 
 bool NeedsQuantizer(TPxPixelFormat from, TPxPixelFormat to) { return to == px8p && from != px1g; }
@@ -253,9 +273,11 @@ void ConvertRows(const TPxBitmap& source, TPxBitmap& target) {
   const TPxPixelFormat to = target.PixelFormat();
   const int width = std::min(source.Width(), target.Width());
   const int height = std::min(source.Height(), target.Height());
-  if (width < 1 || height < 1 || !IsValidPixelFormat(from) || !IsValidPixelFormat(to) ||
-      NeedsQuantizer(from, to))
+  if (width < 1 || height < 1 || !IsValidPixelFormat(from) || !IsValidPixelFormat(to)) return;
+  if (NeedsQuantizer(from, to)) {
+    if (from == px24RGB) QuantizeRows(source, target, width, height);
     return;
+  }
   if (to == px8p) return BitsToIndexes(source, target, width, height);
   const RowFn toBgr = kRows[from].toBgr;
   const RowFn fromBgr = kRows[to].fromBgr;
@@ -284,8 +306,16 @@ void PixelsFromBgr(TPxPixelFormat format, const std::uint8_t* bgr, std::uint8_t*
   kRows[format].fromBgr(bgr, out, count, RowParams{});
 }
 
+void BgrFromPixels(TPxPixelFormat format, const std::uint8_t* in, std::uint8_t* bgr, int count) {
+  if (!IsValidPixelFormat(format) || format == px8p || !kRows[format].toBgr) return;
+  kRows[format].toBgr(in, bgr, count, RowParams{});
+}
+
 void TPxBitmap::ConvertPixels(TPxPixelFormat format) {
-  if (NeedsQuantizer(PixelFormat(), format)) return;
+  if (NeedsQuantizer(PixelFormat(), format) && PixelFormat() != px24RGB) {
+    ConvertPixels(px24RGB);  // palettes are built from colours
+    if (PixelFormat() != px24RGB) return;
+  }
   TPxBitmap target;
   target.CopySettingsFrom(*this);
   if (!target.Allocate(Width(), Height(), format)) return;

@@ -279,11 +279,10 @@ INSTANTIATE_TEST_SUITE_P(Locations, StorageConversionTest, testing::Values(pxMem
                            return info.param == pxMemory ? "Memory" : "TempFile";
                          });
 
-// Every pair of formats on small and odd sizes: converts, or is left alone
-// when the colour quantizer would be needed.
+// Every pair of formats on small and odd sizes converts.
 class AllPairsTest : public testing::TestWithParam<std::pair<int, int>> {};
 
-TEST_P(AllPairsTest, ConvertsOrLeavesUnchanged) {
+TEST_P(AllPairsTest, Converts) {
   const auto [width, height] = GetParam();
   for (int f = px1g; f < kPixelFormatCount; ++f) {
     for (int t = px1g; t < kPixelFormatCount; ++t) {
@@ -291,17 +290,46 @@ TEST_P(AllPairsTest, ConvertsOrLeavesUnchanged) {
       const auto to = static_cast<TPxPixelFormat>(t);
       TPxBitmap bitmap(width, height, from);
       bitmap.Fill(from == px32f ? 0.5 : 0x4080C0);
-      const Bytes before = RowBytes(bitmap, height - 1);
       bitmap.SetPixelFormat(to);
-      const TPxPixelFormat expected = NeedsQuantizer(from, to) ? from : to;
-      ASSERT_EQ(bitmap.PixelFormat(), expected)
-          << PixelFormatName(from) << " to " << PixelFormatName(to);
+      ASSERT_EQ(bitmap.PixelFormat(), to) << PixelFormatName(from) << " to " << PixelFormatName(to);
       EXPECT_EQ(bitmap.Width(), width);
       EXPECT_EQ(bitmap.Height(), height);
-      if (expected == from) {
-        EXPECT_EQ(RowBytes(bitmap, height - 1), before);
-      }
     }
+  }
+}
+
+// Few colours get an exact palette: indexes give back every colour.
+TEST(QuantizedConversionTest, FewColoursComeBackExactly) {
+  for (TPxPixelFormat from : {px24RGB, px32RGB, pxRGB48}) {
+    TPxBitmap bitmap(7, 5, px24RGB);
+    for (int y = 0; y < 5; ++y) {
+      Bytes row;
+      for (int x = 0; x < 7; ++x) row.insert(row.end(), {std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x + y)});
+      SetRow(bitmap, y, row);
+    }
+    std::vector<Bytes> original;
+    for (int y = 0; y < 5; ++y) original.push_back(RowBytes(bitmap, y));
+    bitmap.SetPixelFormat(from);
+    bitmap.SetPixelFormat(px8p);
+    ASSERT_EQ(bitmap.PixelFormat(), px8p) << PixelFormatName(from);
+    bitmap.SetPixelFormat(px24RGB);
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(RowBytes(bitmap, y), original[y]) << PixelFormatName(from);
+  }
+}
+
+TEST(QuantizedConversionTest, PaletteUsedLimitsTheColours) {
+  TPxBitmap bitmap(64, 4, px24RGB);
+  for (int y = 0; y < 4; ++y) {
+    Bytes row;
+    for (int x = 0; x < 64; ++x) row.insert(row.end(), {std::uint8_t(x * 4), std::uint8_t(y * 60), std::uint8_t(255 - x * 4)});
+    SetRow(bitmap, y, row);
+  }
+  bitmap.SetPaletteUsed(16);
+  bitmap.SetPixelFormat(px8p);
+  ASSERT_EQ(bitmap.PixelFormat(), px8p);
+  EXPECT_EQ(bitmap.PaletteUsed(), 16);
+  for (int y = 0; y < 4; ++y) {
+    for (std::uint8_t index : RowBytes(bitmap, y)) EXPECT_LT(index, 16);
   }
 }
 

@@ -1,0 +1,31 @@
+#include "io/Stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+std::size_t TPxMemoryStream::Read(void* buffer, std::size_t n) {
+  const std::size_t count = std::min(n, data_.size() - std::min(pos_, data_.size()));
+  if (count > 0) std::memcpy(buffer, data_.data() + pos_, count);
+  pos_ += count;
+  return count;
+}
+
+bool TPxMemoryStream::Write(const void* data, std::size_t n) {
+  if (n == 0) return true;
+  try {
+    if (pos_ + n > data_.size()) data_.resize(pos_ + n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::memcpy(data_.data() + pos_, data, n);
+  pos_ += n;
+  return true;
+}
+
+// Seeking past the end is allowed; a later write fills the gap with zeros.
+bool TPxMemoryStream::Seek(std::int64_t position) {
+  if (position < 0) return false;
+  pos_ = static_cast<std::size_t>(position);
+  return true;
+}
