@@ -1,0 +1,229 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap/Color.h"
+#include "io/ExifFields.h"
+#include "io/IccProfile.h"
+#include "io/ImagingAnnotations.h"
+#include "io/IptcInfo.h"
+#include "io/LzwFunctions.h"
+#include "io/MarkerList.h"
+
+class TPxBitmap;
+
+// TiffCompression values.
+enum TPxTiffCompression : std::uint8_t {
+  tcNone = 0,
+  tcCcittHuffman = 1,
+  tcG3Fax1D = 2,
+  tcG3Fax2D = 3,
+  tcG4Fax = 4,
+  tcLzw = 5,
+  tcOldJpeg = 6,
+  tcJpeg = 7,
+  tcPackBits = 8,
+  tcZip = 9,
+  tcDeflate = 10,
+  tcOther = 11,  // read only
+};
+
+// TiffPhotometric values.
+enum TPxTiffPhotometric : std::uint8_t {
+  tpWhiteIsZero = 0,
+  tpBlackIsZero = 1,
+  tpRgb = 2,
+  tpPalette = 3,
+  tpTransparencyMask = 4,
+  tpCmyk = 5,
+  tpYCbCr = 6,
+  tpCieLab = 7,
+};
+
+// JpegColorSpace and TiffJpegColorSpace values. For TiffJpegColorSpace,
+// 4 is treated as RGB.
+enum TPxJpegColorSpace : std::uint8_t {
+  jcsRgb = 0,
+  jcsGray = 1,
+  jcsYCbCr = 2,
+  jcsCmyk = 3,
+  jcsYCbCrK = 4,
+};
+
+// Implemented by the IO object that owns a record.
+class TPxIOParamsOwner {
+ public:
+  virtual ~TPxIOParamsOwner() = default;
+  // Size of the owner's bitmap; false when it has none. Also called while
+  // the owner is being constructed (through SetDefaultParams).
+  virtual bool OwnerBitmapSize(int& width, int& height) const = 0;
+  // Passes the record's new resolution to the owner's attached view, if any.
+  virtual void ResolutionChanged(int dpiX, int dpiY) = 0;
+};
+
+struct TPxGeneralParams {
+  std::string FileName;  // UTF-8 path
+  std::int32_t FileType = 0;
+  std::int32_t BitsPerSample = 8;
+  std::int32_t SamplesPerPixel = 3;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t StoredWidth = 0;
+  std::int32_t StoredHeight = 0;
+  std::int32_t DpiX = 0;
+  std::int32_t DpiY = 0;
+  std::int32_t ImageIndex = 0;
+  std::int32_t ImageCount = 0;
+  bool LoadThumbnail = false;
+  bool DibWithoutHeader = false;
+  bool AutoRotate = false;
+  bool NativePixelFormat = false;
+  std::vector<TPxRGB> ColorMap;  // blue, green, red entries found in the file
+
+  int ColorMapCount() const { return static_cast<int>(ColorMap.size()); }
+};
+
+struct TPxTiffParams {
+  std::uint8_t TiffCompression = tcNone;
+  std::int32_t TiffImageIndex = 0;
+  std::int32_t TiffSubIndex = -1;
+  std::uint8_t TiffPhotometric = tpRgb;
+  std::int32_t TiffPlanarConfig = 1;
+  std::int32_t TiffXPos = 0;
+  std::int32_t TiffYPos = 0;
+  std::int32_t TiffTileIndex = -1;
+  std::string TiffDocumentName;
+  std::string TiffImageDescription;
+  std::string TiffPageName;
+  std::int32_t TiffPageNumber = -1;
+  std::int32_t TiffPageCount = -1;
+  std::int32_t TiffOrientation = 1;
+  TPxTiffLzwDecompress TiffLzwDecompress = nullptr;
+  TPxTiffLzwCompress TiffLzwCompress = nullptr;
+  bool TiffAutoRotate = false;
+  std::int32_t TiffJpegQuality = 80;
+  std::uint8_t TiffJpegColorSpace = jcsYCbCr;
+  std::int32_t TiffZipLevel = 1;
+  std::int32_t TiffImageCount = 0;
+  std::int32_t TiffFillOrder = 1;
+  std::int32_t TiffByteOrder = 1;  // 1 little-endian ("II"), 0 big-endian
+};
+
+struct TPxBmpParams {
+  std::uint8_t BmpVersion = 1;
+  std::uint8_t BmpCompression = 0;
+  bool BmpAlpha = false;
+};
+
+struct TPxPngParams {
+  bool PngInterlaced = false;
+  TPxRGB PngBackground{};
+  std::uint8_t PngFilter = 0;
+  std::int32_t PngCompressionLevel = 5;
+  std::vector<std::string> PngTextKeys;
+  std::vector<std::string> PngTexts;
+};
+
+struct TPxJpegParams {
+  std::uint8_t JpegColorSpace = jcsYCbCr;
+  std::int32_t JpegQuality = 80;
+  std::uint8_t JpegDctMethod = 0;
+  std::uint8_t JpegSubsampling = 1;
+  bool JpegOptimalHuffman = false;
+  std::int32_t JpegSmoothing = 0;
+  bool JpegProgressive = false;
+  std::uint8_t JpegScale = 1;
+  std::int32_t JpegScaleUsed = 1;
+  TPxMarkerList JpegMarkers;
+  bool JpegLoadThumbnail = false;
+  bool JpegAutoRotate = false;
+  std::int32_t JpegWarningCount = 0;
+  std::int32_t JpegWarningCode = 0;
+};
+
+struct TPxGifParams {
+  std::string GifVersion = "GIF89a";
+  std::int32_t GifImageIndex = 0;
+  std::int32_t GifImageCount = 0;
+  std::int32_t GifLeft = 0;
+  std::int32_t GifTop = 0;
+  std::int32_t GifDelay = 0;  // hundredths of a second
+  bool GifTransparent = false;
+  TPxRGB GifTransparentColor{};
+  bool GifInterlaced = false;
+  std::int32_t GifScreenWidth = 0;
+  std::int32_t GifScreenHeight = 0;
+  TPxRGB GifBackground{};
+  std::int32_t GifAspectRatio = 0;
+  std::vector<std::string> GifComments;
+  std::int32_t GifDisposal = 2;
+  TPxGifLzwDecompress GifLzwDecompress = nullptr;
+  TPxGifLzwCompress GifLzwCompress = nullptr;
+};
+
+struct TPxPcxParams {
+  std::uint8_t PcxVersion = 5;
+  std::uint8_t PcxCompression = 1;
+};
+
+// Per-image settings and file facts that travel from load to save.
+class TPxIOParams : public TPxGeneralParams,
+                    public TPxTiffParams,
+                    public TPxBmpParams,
+                    public TPxPngParams,
+                    public TPxJpegParams,
+                    public TPxGifParams,
+                    public TPxPcxParams,
+                    public TPxExifFields {
+ public:
+  explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);
+  ~TPxIOParams();
+  TPxIOParams(const TPxIOParams&) = delete;
+  TPxIOParams& operator=(const TPxIOParams&) = delete;
+
+  TPxIOParamsOwner* Owner() const { return owner_; }
+
+  void SetDefaultParams();
+  void ResetInfo();
+  void ResetExif();
+  // Copies everything but the owner.
+  void Assign(const TPxIOParams& source);
+  // Copies only the settings that decide how an image is written.
+  void AssignCompressionInfo(const TPxIOParams& source);
+
+  void SetImageIndex(int index);
+  void SetImageCount(int count);
+  void SetDpiX(int dpi);
+  void SetDpiY(int dpi);
+  void SetDpiXFloat(double dpi);
+  void SetDpiYFloat(double dpi);
+  void SetOrientation(int orientation);
+  void SetAutoRotate(bool value);
+  void SetLoadThumbnail(bool value);
+
+  // Other metadata.
+  TPxIPTCInfoList IPTC;
+  std::string XmpData;
+  TPxIccProfile InputIccProfile;
+  TPxIccProfile OutputIccProfile;
+  // Created on first use.
+  TPxIccProfile& DefaultIccProfile();
+  bool HasDefaultIccProfile() const { return defaultIccProfile_ != nullptr; }
+  TPxImagingAnnotations& ImagingAnnotations();
+  // True when annotations were created and hold data.
+  bool HasImagingAnnotations() const;
+
+  // The thumbnail found in the EXIF data; null when none.
+  std::unique_ptr<TPxBitmap> ExifThumbnail;
+
+ private:
+  void ResetGroups();
+  void NotifyResolution();
+
+  TPxIOParamsOwner* owner_;
+  std::unique_ptr<TPxIccProfile> defaultIccProfile_;
+  std::unique_ptr<TPxImagingAnnotations> annotations_;
+};

@@ -1,0 +1,6 @@
+#include "io/LzwFunctions.h"
+
+TPxLzwCodecs& LzwCodecs() {
+  static TPxLzwCodecs codecs;
+  return codecs;
+}
