@@ -1,0 +1,39 @@
+// Input: a BMP file. Each input is read three ways: as it is, with palette
+// output and alpha ignored, and from its info header on without file header.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codecs/Bmp.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+
+void Read(const std::uint8_t* data, std::size_t size, bool native, bool ignoreAlpha,
+          bool noFileHeader) {
+  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+  TPxBitmap bitmap;
+  TPxIOParams params;
+  params.NativePixelFormat = native;
+  bool aborting = false;
+  TPxIOProgress progress(aborting);
+  std::unique_ptr<TPxMask> alpha;
+  ReadBmpStream(stream, bitmap, 0, params, progress, alpha, noFileHeader, false, ignoreAlpha);
+  // Touch every row, so that a short allocation shows up.
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
+    (void)last;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Read(data, size, false, false, false);
+  Read(data, size, true, true, false);
+  if (size > kFileHeaderBytes)
+    Read(data + kFileHeaderBytes, size - kFileHeaderBytes, false, false, true);
+  return 0;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The text of --help.
+extern const char kHelpText[];

@@ -1,0 +1,52 @@
+#include "cli/InfoFields.h"
+
+#include <optional>
+
+#include "io/FileFormats.h"
+#include "io/IOParamFields.h"
+
+namespace {
+
+std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
+  switch (type) {
+    case ftTIFF:
+      return TPxIOParamGroup::Tiff;
+    case ftGIF:
+      return TPxIOParamGroup::Gif;
+    case ftJPEG:
+      return TPxIOParamGroup::Jpeg;
+    case ftPCX:
+      return TPxIOParamGroup::Pcx;
+    case ftBMP:
+      return TPxIOParamGroup::Bmp;
+    case ftPNG:
+      return TPxIOParamGroup::Png;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string BoolText(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> InfoFields(int frame, const TPxBitmap& image,
+                                                            const TPxIOParams& params) {
+  std::vector<std::pair<std::string, std::string>> fields{
+      {"Frame", std::to_string(frame)},
+      {"FileType", std::to_string(params.FileType)},
+      {"PixelFormat", PixelFormatName(image.PixelFormat())},
+      {"Width", std::to_string(image.Width())},
+      {"Height", std::to_string(image.Height())},
+      {"BitsPerSample", std::to_string(params.BitsPerSample)},
+      {"SamplesPerPixel", std::to_string(params.SamplesPerPixel)},
+      {"DpiX", std::to_string(params.DpiX)},
+      {"DpiY", std::to_string(params.DpiY)},
+      {"ImageCount", std::to_string(params.ImageCount)},
+      {"HasAlpha", BoolText(image.HasAlphaChannel())},
+  };
+  if (const auto group = GroupOf(params.FileType)) {
+    for (auto& field : ListIOParams(params, *group)) fields.push_back(std::move(field));
+  }
+  return fields;
+}

@@ -1,0 +1,54 @@
+#include "cli/KeywordPrompt.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+constexpr char kPrompt[] = "Keyword: ";
+
+// Switches terminal echo off for its lifetime.
+class TEchoOff {
+ public:
+  explicit TEchoOff(int fd) : fd_(fd) {
+    if (tcgetattr(fd_, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+  }
+  ~TEchoOff() {
+    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+  }
+  TEchoOff(const TEchoOff&) = delete;
+  TEchoOff& operator=(const TEchoOff&) = delete;
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool active_ = false;
+};
+
+std::string ReadLine() {
+  std::string line;
+  std::getline(std::cin, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+std::string PromptKeyword() {
+  if (isatty(STDIN_FILENO) == 0) return ReadLine();
+  std::fputs(kPrompt, stderr);
+  std::fflush(stderr);
+  std::string keyword;
+  {
+    TEchoOff echoOff(STDIN_FILENO);
+    keyword = ReadLine();
+  }
+  std::fputc('\n', stderr);
+  return keyword;
+}

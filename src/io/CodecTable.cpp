@@ -1,0 +1,52 @@
+#include "io/CodecTable.h"
+
+#include "codecs/Bmp.h"
+#include "io/StreamHeader.h"
+
+namespace {
+
+void LoadBmp(TPxCodecCall& call) {
+  ReadBmpStream(call.stream, call.bitmap, call.sizeLimit, call.params, call.progress,
+                call.alphaMask, false, false, !call.params.BmpAlpha);
+}
+
+void SaveBmp(TPxCodecCall& call) {
+  WriteBmpStream(call.stream, call.bitmap, call.params, call.params.BmpAlpha, call.progress);
+}
+
+// Every format with a per-format entry; codecs plug in here.
+constexpr TPxCodecEntry kCodecs[] = {
+    {ftTIFF, kStreamTagTiff, nullptr, nullptr},
+    {ftGIF, kStreamTagGif, nullptr, nullptr},
+    {ftJPEG, kStreamTagJpeg, nullptr, nullptr},
+    {ftPCX, kStreamTagPcx, nullptr, nullptr},
+    {ftBMP, kStreamTagBmp, LoadBmp, SaveBmp},
+    {ftICO, {}, nullptr, nullptr},
+    {ftCUR, {}, nullptr, nullptr},
+    {ftPNG, kStreamTagPng, nullptr, nullptr},
+    {ftWMF, {}, nullptr, nullptr},
+    {ftEMF, {}, nullptr, nullptr},
+    {ftTGA, {}, nullptr, nullptr},
+    {ftPXM, {}, nullptr, nullptr},
+    {ftJP2, {}, nullptr, nullptr},
+    {ftJ2K, {}, nullptr, nullptr},
+    {ftWBMP, {}, nullptr, nullptr},
+    {ftDCX, {}, nullptr, nullptr},
+    {ftRAW, {}, nullptr, nullptr},
+    {ftRawBitmap, {}, nullptr, nullptr},
+    {ftPSD, {}, nullptr, nullptr},
+    {ftVEC, {}, nullptr, nullptr},
+    {ftLYR, {}, nullptr, nullptr},
+    {ftALL, {}, nullptr, nullptr},
+    {ftDICOM, {}, nullptr, nullptr},
+    {ftHDP, {}, nullptr, nullptr},
+};
+
+}  // namespace
+
+const TPxCodecEntry* CodecEntryFor(TPxFileType id) {
+  for (const TPxCodecEntry& entry : kCodecs) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}

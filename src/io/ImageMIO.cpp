@@ -1,0 +1,238 @@
+#include "io/ImageMIO.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "bitmap/Bitmap.h"
+#include "codecs/tiff/TiffWriter.h"
+#include "io/FileStream.h"
+#include "io/FormatDetection.h"
+#include "io/IOProgress.h"
+#include "io/ImageIO.h"
+
+namespace {
+
+constexpr int kFinishedPercent = 100;
+constexpr char kNoMultiFrameLoader[] = ": the multi-frame loader of this format is not available yet";
+constexpr char kNoReader[] = ": not an image of a known format";
+
+// Extensions of the multi-frame loaders (lower case, with the dot).
+constexpr std::array<std::string_view, 14> kMultiFrameExtensions{
+    ".gif", ".tif", ".tiff", ".fax", ".g3f", ".g3n", ".xif",  // GIF frames, TIFF pages
+    ".avi", ".ico", ".dcx", ".dicom", ".dcm", ".dic", ".v2",  // video, icons, PCX pages, DICOM
+};
+
+constexpr std::array<TPxFileType, 6> kMultiFrameFormats{ftTIFF, ftGIF, ftICO, ftAVI, ftDCX, ftDICOM};
+
+bool IsBlank(std::string_view name) {
+  return name.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+TImageMIO::TImageMIO(TImageList* list) { SetAttachedMView(list); }
+
+TImageMIO::~TImageMIO() {
+  Detach();
+  while (!params_.empty()) params_.pop_back();
+}
+
+void TImageMIO::SetAttachedMView(TImageList* list) {
+  if (list == list_) return;
+  Detach();
+  list_ = list;
+  if (list_ == nullptr) return;
+  list_->AddObserver(this);
+  const auto count = static_cast<std::size_t>(list_->EntryCount());
+  if (params_.size() > count) params_.resize(count);
+  while (params_.size() < count) params_.push_back(std::make_unique<TPxIOParams>());
+}
+
+void TImageMIO::Detach() {
+  if (list_ != nullptr) list_->RemoveObserver(this);
+  list_ = nullptr;
+}
+
+TPxIOParams* TImageMIO::ParamsAt(int index) const {
+  if (index < 0 || index >= ParamsCount()) return nullptr;
+  return params_[static_cast<std::size_t>(index)].get();
+}
+
+// ---- Keeping the records in step ------------------------------------------
+
+void TImageMIO::ImageInserted(int index) {
+  auto record = std::make_unique<TPxIOParams>();
+  const int at = std::clamp(index, 0, ParamsCount());
+  if (!params_.empty()) record->AssignCompressionInfo(*ParamsAt(std::min(at, ParamsCount() - 1)));
+  params_.insert(params_.begin() + at, std::move(record));
+}
+
+void TImageMIO::ImageDeleted(int index) {
+  if (index < 0 || index >= ParamsCount()) return;
+  params_.erase(params_.begin() + index);
+}
+
+void TImageMIO::ImageMoved(int from, int to) {
+  if (from < 0 || to < 0 || from >= ParamsCount() || from == to) return;
+  auto record = std::move(params_[static_cast<std::size_t>(from)]);
+  params_.erase(params_.begin() + from);
+  params_.insert(params_.begin() + std::min(to, ParamsCount()), std::move(record));
+}
+
+void TImageMIO::ImagesExchanged(int first, int second) {
+  if (ParamsAt(first) == nullptr || ParamsAt(second) == nullptr) return;
+  std::swap(params_[static_cast<std::size_t>(first)], params_[static_cast<std::size_t>(second)]);
+}
+
+void TImageMIO::ListDestroyed() { list_ = nullptr; }
+
+// ---- Load -----------------------------------------------------------------
+
+int TImageMIO::InsertionPoint() const {
+  const int selected = list_->SelectedIndex();
+  return selected >= 0 ? selected : list_->EntryCount();
+}
+
+void TImageMIO::LoadFile(const std::string& name) {
+  const TPxFileType id = DetectFileFormat(name, false);
+  if (id != ftUnknown) {
+    LoadFileFormat(name, id);
+  } else {
+    LoadFileByExtension(name);
+  }
+}
+
+void TImageMIO::LoadFileFormat(const std::string& name, TPxFileType id) {
+  Begin();
+  if (list_ == nullptr) return;
+  if (std::ranges::find(kMultiFrameFormats, id) != kMultiFrameFormats.end()) {
+    LoadUnsupported(name + kNoMultiFrameLoader);
+  } else {
+    LoadFileByExtension(name);
+  }
+}
+
+void TImageMIO::LoadFileByExtension(const std::string& name) {
+  Begin();
+  if (list_ == nullptr) return;
+  if (IsBlank(name)) {
+    LoadUnsupported("no file name given");
+    return;
+  }
+  const std::string ext = ExtractLowerExt(name, true);
+  if (std::ranges::find(kMultiFrameExtensions, ext) != kMultiFrameExtensions.end()) {
+    LoadUnsupported(name + kNoMultiFrameLoader);
+    return;
+  }
+  const TPxFileFormatInfo* info = FormatInfoByExtension(ext);
+  if (info != nullptr && info->ReadFunction) {
+    LoadSingleImage(name);
+  } else {
+    LoadUnsupported(name + kNoReader);  // the media-file loader
+  }
+}
+
+// One image through a single-image IO object; its record is copied whole.
+void TImageMIO::LoadSingleImage(const std::string& name) {
+  const int index = list_->InsertEntry(InsertionPoint());
+  TPxBitmap bitmap;
+  TImageIO io(&bitmap);
+  io.OnProgress = OnProgress;
+  io.OnFinishWork = OnFinishWork;
+  io.AutoAdjustDPI = AutoAdjustDPI;
+  io.SetNativePixelFormat(NativePixelFormat);
+  io.Params().SetImageIndex(0);
+  try {
+    io.LoadFromFile(name);
+    Aborting = io.Aborting();
+    lastError_ = io.LastError();
+  } catch (const std::exception& error) {
+    Aborting = true;
+    lastError_ = name + ": " + error.what();
+  }
+  params_[static_cast<std::size_t>(index)]->Assign(io.Params());
+  list_->SetEntryImage(index, bitmap);
+}
+
+void TImageMIO::LoadUnsupported(const std::string& why) {
+  Fail(why);
+  FinishWork();
+}
+
+// ---- Save -----------------------------------------------------------------
+
+void TImageMIO::SaveTiffFile(const std::string& name, bool selectedOnly) {
+  std::string error;
+  auto file = TPxFileStream::CreateReplacing(name, &error);
+  if (file == nullptr) throw std::runtime_error(error);
+  SaveTiffStream(*file, selectedOnly);
+  if (Aborting) {
+    if (lastError_.empty()) lastError_ = "cannot write " + name + ": the TIFF writer failed";
+  } else if (!file->Commit(&error)) {
+    Fail(error);
+  }
+}
+
+void TImageMIO::SaveTiffStream(TPxStream& stream, bool selectedOnly) {
+  Begin();
+  if (list_ == nullptr) {
+    FinishWork();
+    return;
+  }
+  const int count = selectedOnly ? list_->SelectedCount() : list_->EntryCount();
+  const std::int64_t start = stream.Position();
+  TPxBitmap work;
+  for (int page = 0; page < count && !Aborting; ++page) {
+    const int index = selectedOnly ? list_->SelectedIndexes()[static_cast<std::size_t>(page)] : page;
+    TPxIOParams& record = *ParamsAt(index);
+    record.SetImageIndex(page);
+    stream.Seek(start);
+    work.Assign(list_->EntryImage(index));
+    work.SetBlackWhiteMode(SaveBlackWhiteMode);
+    TPxIOProgress progress(Aborting);
+    WriteTiffStream(stream, page > 0, &work, progress, record);
+    Progress(page * 100 / count);
+  }
+  FinishWork();
+}
+
+// ---- Events ---------------------------------------------------------------
+
+void TImageMIO::Begin() {
+  Aborting = false;
+  lastError_.clear();
+}
+
+void TImageMIO::Fail(const std::string& why) {
+  Aborting = true;
+  lastError_ = why;
+}
+
+void TImageMIO::Progress(int percent) {
+  if (OnProgress) OnProgress(this, percent);
+}
+
+void TImageMIO::FinishWork() {
+  Progress(kFinishedPercent);
+  if (OnFinishWork) OnFinishWork(this);
+}
+
+// ---- Single-image save ----------------------------------------------------
+
+bool SaveEntryToFile(const TImageMIO& mio, int index, const std::string& path, std::string* error,
+                     const TPxProgressEvent& onProgress) {
+  const TImageList* list = mio.AttachedMView();
+  const TPxIOParams* record = mio.ParamsAt(index);
+  if (list == nullptr || record == nullptr || index >= list->EntryCount()) return false;
+  TPxBitmap bitmap;
+  bitmap.Assign(list->EntryImage(index));
+  TImageIO io(&bitmap);
+  io.OnProgress = onProgress;
+  io.Params().Assign(*record);
+  io.SaveToFile(path);
+  if (io.Aborting() && error != nullptr) *error = io.LastError();
+  return !io.Aborting();
+}

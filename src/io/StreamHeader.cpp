@@ -1,0 +1,43 @@
+#include "io/StreamHeader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "io/ByteCursor.h"
+#include "io/Endian.h"
+#include "io/Stream.h"
+
+namespace {
+
+constexpr std::size_t kLengthOffset = 8;
+
+}  // namespace
+
+std::optional<TPxStreamHeader> ReadStreamHeader(TPxStream& stream) {
+  std::uint8_t bytes[kStreamHeaderSize];
+  if (!stream.ReadExact(bytes, sizeof bytes)) return std::nullopt;
+  TPxByteCursor cursor(bytes, sizeof bytes);
+  TPxStreamHeader header;
+  cursor.Copy(header.tag, kStreamHeaderTagSize);
+  cursor.Seek(kLengthOffset);
+  header.length = cursor.U32LE();
+  return header;
+}
+
+TPxStreamHeaderWriter::TPxStreamHeaderWriter(TPxStream& stream, std::string_view tag)
+    : stream_(stream), tag_(tag), start_(stream.Position()) {
+  const std::uint8_t reserved[kStreamHeaderSize] = {};
+  ok_ = stream_.Write(reserved, sizeof reserved);
+}
+
+bool TPxStreamHeaderWriter::Finish() {
+  const std::int64_t end = stream_.Position();
+  const std::int64_t length = end - start_ - static_cast<std::int64_t>(kStreamHeaderSize);
+  if (!ok_ || length < 0 || length > std::numeric_limits<std::uint32_t>::max()) return ok_ = false;
+  std::uint8_t bytes[kStreamHeaderSize] = {};
+  std::memcpy(bytes, tag_.data(), std::min(tag_.size(), kStreamHeaderTagSize));
+  StoreLE32(bytes + kLengthOffset, static_cast<std::uint32_t>(length));
+  ok_ = stream_.Seek(start_) && stream_.Write(bytes, sizeof bytes) && stream_.Seek(end);
+  return ok_;
+}

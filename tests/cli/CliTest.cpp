@@ -1,0 +1,265 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Oracle.h"
+#include "io/TestImages.h"
+
+extern char** environ;
+
+namespace {
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the built tool without a shell; standard input is empty.
+CliResult RunCli(const TempDirectory& dir, const std::vector<std::string>& arguments) {
+  const std::string outPath = dir.File(".stdout");
+  const std::string errPath = dir.File(".stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> all{VEILPIX_CLI};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  CliResult result;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, VEILPIX_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return result;
+}
+
+// A failure is one error line naming what failed.
+void ExpectFailure(const CliResult& result, int exitCode, const std::string& named) {
+  EXPECT_EQ(result.exitCode, exitCode) << result.err;
+  EXPECT_EQ(result.err.rfind("veilpix-cli: error: ", 0), 0u) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input_ = dir_.File("in.bmp");
+    original_ = PatternBitmap(24, 10, px24RGB);
+    SaveImage(*original_, input_);
+  }
+
+  CliResult Run(const std::vector<std::string>& arguments) { return RunCli(dir_, arguments); }
+
+  TempDirectory dir_;
+  std::string input_;
+  std::unique_ptr<TPxBitmap> original_;
+};
+
+TEST_F(CliTest, EncryptThenDecryptRestoresThePixels) {
+  const std::string encrypted = dir_.File("enc.bmp");
+  const std::string decrypted = dir_.File("dec.bmp");
+  ASSERT_EQ(Run({"encrypt", "-k", "secret", input_, encrypted}).exitCode, 0);
+  EXPECT_NE(PixelBytes(*LoadImage(encrypted)), PixelBytes(*original_));
+
+  const std::string wrong = dir_.File("wrong.bmp");
+  ASSERT_EQ(Run({"decrypt", "-k", "other", encrypted, wrong}).exitCode, 0);
+  EXPECT_NE(PixelBytes(*LoadImage(wrong)), PixelBytes(*original_));
+
+  const std::string keyFile = dir_.File("key.txt");
+  std::ofstream(keyFile, std::ios::binary) << "secret\r\nnot the key\r\n";
+  ASSERT_EQ(Run({"decrypt", "--key-file", keyFile, encrypted, decrypted}).exitCode, 0);
+  EXPECT_EQ(PixelBytes(*LoadImage(decrypted)), PixelBytes(*original_));
+}
+
+TEST_F(CliTest, KeywordFromStandardInputWhenNotATerminal) {
+  // Standard input is empty here: the empty keyword, as an empty answer.
+  const std::string prompted = dir_.File("prompted.bmp");
+  const std::string empty = dir_.File("empty.bmp");
+  ASSERT_EQ(Run({"encrypt", input_, prompted}).exitCode, 0);
+  ASSERT_EQ(Run({"encrypt", "-k", "", input_, empty}).exitCode, 0);
+  EXPECT_EQ(PixelBytes(*LoadImage(prompted)), PixelBytes(*LoadImage(empty)));
+}
+
+TEST_F(CliTest, HideRevealAndErase) {
+  const std::string hidden = dir_.File("hidden.bmp");
+  const std::string erased = dir_.File("erased.bmp");
+  ASSERT_EQ(Run({"hide", "-t", "meet at noon", input_, hidden}).exitCode, 0);
+  EXPECT_EQ(Run({"reveal", hidden}).out, "meet at noon\n");
+  EXPECT_EQ(Run({"reveal", input_}).out, "\n");
+
+  const std::string textFile = dir_.File("text.txt");
+  std::ofstream(textFile, std::ios::binary) << "from a file\n";
+  ASSERT_EQ(Run({"hide", "--text-file", textFile, input_, hidden}).exitCode, 0);
+  EXPECT_EQ(Run({"reveal", hidden}).out, "from a file\n");
+
+  ASSERT_EQ(Run({"erase", hidden, erased}).exitCode, 0);
+  EXPECT_EQ(Run({"reveal", erased}).out, "\n");
+}
+
+// Pillow writes the input and reads the output; the carrier bytes must be
+// those the independent layout script expects.
+TEST_F(CliTest, HiddenTextLayoutMatchesAnIndependentImplementation) {
+  if (!std::filesystem::exists(VEILPIX_PYTHON)) GTEST_SKIP() << "no Python";
+  const int width = 16;
+  const int height = 6;
+  const std::vector<std::uint8_t> bgr = PixelBytes(*PatternBitmap(width, height, px24RGB, 7));
+  std::vector<std::uint8_t> rgb(bgr);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+  const std::string pillowInput = dir_.File("pillow.bmp");
+  RunOracle("bmp_pixels.py", "encode RGB " + std::to_string(width) + " " + std::to_string(height) +
+                                 " " + ToHex(rgb) + " " + pillowInput);
+  const std::string hidden = dir_.File("hidden.bmp");
+  const std::string text = "layout";
+  ASSERT_EQ(Run({"hide", "-t", text, pillowInput, hidden}).exitCode, 0);
+
+  std::vector<std::uint8_t> expected = FromHex(
+      RunOracle("hidden_layout.py", std::to_string(width) + " " + std::to_string(height) + " " +
+                                        std::to_string(text.size()) + " " + ToHex(bgr) + " " +
+                                        ToHex(std::vector<std::uint8_t>(text.begin(), text.end()))));
+  for (std::size_t i = 0; i + 2 < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+  EXPECT_EQ(RunOracle("bmp_pixels.py", "decode " + hidden),
+            std::to_string(width) + " " + std::to_string(height) + " " + ToHex(expected) + "\n");
+}
+
+TEST_F(CliTest, TextHiddenBeforeEncryptingIsReadableAfterDecrypting) {
+  const std::string hidden = dir_.File("hidden.bmp");
+  const std::string encrypted = dir_.File("enc.bmp");
+  const std::string decrypted = dir_.File("dec.bmp");
+  ASSERT_EQ(Run({"hide", "-t", "inside", input_, hidden}).exitCode, 0);
+  ASSERT_EQ(Run({"encrypt", "-k", "k", hidden, encrypted}).exitCode, 0);
+  EXPECT_NE(Run({"reveal", encrypted}).out, "inside\n");
+  ASSERT_EQ(Run({"decrypt", "-k", "k", encrypted, decrypted}).exitCode, 0);
+  EXPECT_EQ(Run({"reveal", decrypted}).out, "inside\n");
+}
+
+// A 1-bit image reaches the processing object as 24-bit, like the view's copy.
+TEST_F(CliTest, OneBitImagesAreProcessedAsTwentyFourBit) {
+  const std::string mono = dir_.File("mono.bmp");
+  SaveImage(*PatternBitmap(40, 8, px1g), mono);
+  const std::string hidden = dir_.File("hidden.bmp");
+  EXPECT_EQ(Run({"capacity", mono}).out, std::to_string(40 * 8 * 3 / 8 - 8) + "\n");
+  ASSERT_EQ(Run({"hide", "-t", "mono", mono, hidden}).exitCode, 0);
+  EXPECT_EQ(Run({"reveal", hidden}).out, "mono\n");
+  EXPECT_EQ(LoadImage(hidden)->PixelFormat(), px24RGB);
+}
+
+TEST_F(CliTest, InfoAndCapacity) {
+  const CliResult info = Run({"info", input_});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {"Frame=1\n", "FileType=5\n", "PixelFormat=px24RGB\n", "Width=24\n",
+                           "Height=10\n", "BitsPerSample=8\n", "SamplesPerPixel=3\n", "DpiX=",
+                           "DpiY=", "ImageCount=", "HasAlpha=false\n", "BmpCompression=0\n"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(Run({"capacity", input_}).out, std::to_string(24 * 10 * 3 / 8 - 8) + "\n");
+}
+
+TEST_F(CliTest, SetChangesTheSavedRecord) {
+  const std::string rle = dir_.File("rle.bmp");
+  ASSERT_EQ(Run({"convert", "--set", "BmpCompression=1", "--set", "BitsPerSample=8", "--set",
+                 "SamplesPerPixel=1", input_, rle})
+                .exitCode,
+            0);
+  const std::string info = Run({"info", rle}).out;
+  EXPECT_NE(info.find("BmpCompression=1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("BitsPerSample=8\nSamplesPerPixel=1\n"), std::string::npos) << info;
+}
+
+TEST_F(CliTest, GenkeyPrintsAndWritesAPrivateKeyFile) {
+  const std::string keyFile = dir_.File("key.txt");
+  const CliResult result = Run({"genkey", "--out", keyFile});
+  ASSERT_EQ(result.exitCode, 0);
+  ASSERT_EQ(result.out.size(), 17u);
+  EXPECT_EQ(ReadFile(keyFile), result.out.substr(0, 16) + "\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat(keyFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{}, "no command"},
+      {{"scramble", "a", "b"}, "scramble"},
+      {{"encrypt", "-k", "a", "in.bmp"}, "encrypt"},
+      {{"reveal", "a", "b"}, "reveal"},
+      {{"hide", "in.bmp", "out.bmp"}, "-t"},
+      {{"encrypt", "-k", "a", "--key-file", "k", "i", "o"}, "--key-file"},
+      {{"reveal", "--set", "JpegQuality=5", "i"}, "--set"},
+      {{"convert", "--set", "NoSuchField=1", "i", "o"}, "NoSuchField"},
+      {{"convert", "--set", "JpegQuality=high", "i", "o"}, "JpegQuality"},
+      {{"convert", "--set", "JpegQuality", "i", "o"}, "JpegQuality"},
+      {{"genkey", "--out"}, "--out"},
+      {{"--version", "x"}, "--version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    ExpectFailure(Run(c.arguments), 2, c.named);
+  }
+  EXPECT_EQ(Run({"--help"}).exitCode, 0);
+}
+
+TEST_F(CliTest, FailuresExitWithOneAndLeaveNoOutput) {
+  const std::string missing = dir_.File("missing.bmp");
+  const std::string damaged = dir_.File("damaged.bmp");
+  std::ofstream(damaged, std::ios::binary) << "BM but nothing after";
+  const std::string tiny = dir_.File("tiny.bmp");
+  SaveImage(*PatternBitmap(1, 1, px24RGB), tiny);
+  const std::string tooLong(200, 'x');
+  const struct {
+    std::vector<std::string> arguments;
+    std::string named;
+  } cases[] = {
+      {{"info", missing}, "missing.bmp"},
+      {{"encrypt", "-k", "a", missing, dir_.File("out.bmp")}, "missing.bmp"},
+      {{"encrypt", "-k", "a", damaged, dir_.File("out.bmp")}, "damaged.bmp"},
+      {{"encrypt", "--key-file", missing, input_, dir_.File("out.bmp")}, "missing.bmp"},
+      {{"hide", "-t", tooLong, input_, dir_.File("out.bmp")}, "capacity"},
+      {{"encrypt", "-k", "a", tiny, dir_.File("out.bmp")}, "tiny.bmp"},  // nothing to add
+      {{"convert", input_, dir_.File("out.xyz")}, "out.xyz"},
+      {{"convert", input_, dir_.File("no_dir/out.bmp")}, "out.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    ExpectFailure(Run(c.arguments), 1, c.named);
+    std::vector<std::string> names = dir_.Names();
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"damaged.bmp", "in.bmp", "tiny.bmp"}));
+  }
+}
+
+TEST_F(CliTest, AFailedSaveKeepsTheOldOutput) {
+  const std::string output = dir_.File("keep.xyz");
+  std::ofstream(output, std::ios::binary) << "previous";
+  ExpectFailure(Run({"erase", input_, output}), 1, "keep.xyz");
+  EXPECT_EQ(ReadFile(output), "previous");
+}
+
+}  // namespace
