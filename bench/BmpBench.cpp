@@ -22,28 +22,29 @@ std::unique_ptr<TPxBitmap> MakeImage() {
   return bitmap;
 }
 
-std::vector<std::uint8_t> Save(TPxBitmap& bitmap) {
+// Writes the image at the start of the stream; a reused stream keeps its memory.
+void Save(TPxBitmap& bitmap, TPxMemoryStream& stream) {
   TPxIOParams params;
   bool aborting = false;
   TPxIOProgress progress(aborting);
-  TPxMemoryStream stream;
+  stream.Seek(0);
   WriteBmpStream(stream, bitmap, params, false, progress);
-  return stream.Data();
 }
 
+// Both reuse their destination from one iteration to the next, as Memcpy24
+// does, so that the figures compare the codec's work, not first page faults.
 void SaveBmp24(benchmark::State& state) {
   auto bitmap = MakeImage();
   if (!bitmap) {
     state.SkipWithError("cannot allocate the image");
     return;
   }
-  std::int64_t bytes = 0;
+  TPxMemoryStream stream;
   for (auto _ : state) {
-    const auto file = Save(*bitmap);
-    bytes += static_cast<std::int64_t>(file.size());
-    benchmark::DoNotOptimize(file.data());
+    Save(*bitmap, stream);
+    benchmark::DoNotOptimize(stream.Data().data());
   }
-  state.SetBytesProcessed(bytes);
+  state.SetBytesProcessed(state.iterations() * stream.Size());
 }
 
 void LoadBmp24(benchmark::State& state) {
@@ -52,21 +53,20 @@ void LoadBmp24(benchmark::State& state) {
     state.SkipWithError("cannot allocate the image");
     return;
   }
-  TPxMemoryStream stream(Save(*source));
+  TPxMemoryStream stream;
+  Save(*source, stream);
   source.reset();
-  std::int64_t bytes = 0;
+  TPxBitmap bitmap;
   for (auto _ : state) {
     stream.Seek(0);
-    TPxBitmap bitmap;
     TPxIOParams params;
     bool aborting = false;
     TPxIOProgress progress(aborting);
     std::unique_ptr<TPxMask> alpha;
     ReadBmpStream(stream, bitmap, 0, params, progress, alpha, false, false, true);
-    bytes += stream.Size();
     benchmark::DoNotOptimize(bitmap.Scanline(0));
   }
-  state.SetBytesProcessed(bytes);
+  state.SetBytesProcessed(state.iterations() * stream.Size());
 }
 
 }  // namespace

@@ -1,5 +1,14 @@
 #include "cli/CliView.h"
 
+namespace {
+
+// Formats a platform bitmap keeps as they are when the view takes it.
+bool IsPlatformFormat(TPxPixelFormat format) {
+  return format == px1g || format == px24RGB || format == px32RGB;
+}
+
+}  // namespace
+
 TCliView::TCliView() : proc_(this) {
   bitmap_.SetLocation(pxTBitmap);
   proc_.UndoLimit = 1;
@@ -9,8 +18,13 @@ TCliView::TCliView() : proc_(this) {
 TCliView::~TCliView() { proc_.SetAttachedView(nullptr); }
 
 std::string TCliView::ShowEntry(const TImageList& list, int index) {
-  const auto display = list.EntryBitmap(index);
-  if (TPxDib* dib = display->PlatformBitmap()) bitmap_.AssignFromPlatformBitmap(*dib);
+  const TPxBitmap& image = list.EntryImage(index);
+  if (IsPlatformFormat(image.PixelFormat())) {
+    bitmap_.Assign(image);  // what the platform copy would hold, without making it
+    bitmap_.RemoveAlphaChannel(false);
+  } else if (TPxDib* dib = list.EntryBitmap(index)->PlatformBitmap()) {
+    bitmap_.AssignFromPlatformBitmap(*dib);
+  }
   if (registered_ != nullptr) registered_->ViewBitmapReplaced();
   return proc_.ReadHiddenText();
 }

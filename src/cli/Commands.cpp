@@ -143,8 +143,11 @@ void RunImageCommand(const TCliArgs& args) {
   LoadInput(input, args);
   TCliList output(bar);
   TCliView view;
-  for (int i = 0; i < input.list.EntryCount(); ++i) {
-    view.ShowEntry(input.list, i);
+  // An input entry is not needed once the view holds it: dropping it keeps
+  // at most two copies of a large image in memory.
+  for (int i = 0; input.list.EntryCount() > 0; ++i) {
+    view.ShowEntry(input.list, 0);
+    input.list.DeleteEntry(0);
     Process(view, args, keyword, text, i);
     if (IsViewEmpty(view.ViewBitmap())) throw WorkError(FrameName(args, i) + " is empty (1 x 1 pixel or less)");
     output.list.ClearSelection();

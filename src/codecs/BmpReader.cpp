@@ -245,10 +245,19 @@ class TRowReader {
 
   // False when the stream ran dry before the row's pixels.
   bool Read(TPxStream& stream, int fileRow) {
+    const int y = layout_.topDown ? fileRow : layout_.height - 1 - fileRow;
+    if (layout_.bits == 24) return ReadInPlace(stream, bitmap_.Scanline(y));
     const std::size_t got = stream.Read(fileRow_.data(), fileRow_.size());
     std::fill(fileRow_.begin() + static_cast<std::ptrdiff_t>(got), fileRow_.end(), 0);
-    const int y = layout_.topDown ? fileRow : layout_.height - 1 - fileRow;
     Convert(bitmap_.Scanline(y), alpha_ != nullptr ? alpha_->Scanline(y) : nullptr);
+    return got >= pixelBytes_;
+  }
+
+  // 24-bit rows are laid out as the bitmap's own: read in place, padding apart.
+  bool ReadInPlace(TPxStream& stream, std::uint8_t* out) {
+    const std::size_t got = stream.Read(out, pixelBytes_);
+    std::fill(out + got, out + pixelBytes_, 0);
+    stream.Read(fileRow_.data(), fileRow_.size() - pixelBytes_);
     return got >= pixelBytes_;
   }
 

@@ -207,11 +207,10 @@ class TBmpWriter {
   // Rows of the bitmap's pixel bytes, zero padded to the stored length.
   void WriteRowsOf(const TPxBitmap& source) {
     const std::size_t pixelBytes =
-        std::min(rowLength_, static_cast<std::size_t>(source.RowLength()));
-    std::vector<std::uint8_t> row(rowLength_, 0);
+        std::min(rowLength_, static_cast<std::size_t>(source.PixelBytesPerRow()));
+    const std::vector<std::uint8_t> padding(rowLength_ - pixelBytes, 0);
     ForEachRow([&](int y) {
-      std::memcpy(row.data(), source.Scanline(y), pixelBytes);
-      return Put(row.data(), row.size());
+      return Put(source.Scanline(y), pixelBytes) && Put(padding.data(), padding.size());
     });
   }
 

@@ -97,6 +97,7 @@ void TImageList::SetEntryImage(int index, const TPxBitmap& bitmap) {
 }
 
 const TPxBitmap& TImageList::EntryImage(int index) const { return *At(index).image; }
+TPxBitmap& TImageList::EntryImage(int index) { return *At(index).image; }
 
 std::unique_ptr<TPxBitmap> TImageList::EntryBitmap(int index) const {
   auto display = std::make_unique<TPxBitmap>();

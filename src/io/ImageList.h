@@ -57,6 +57,7 @@ class TImageList {
   // Stores a copy of the bitmap as the entry's image.
   void SetEntryImage(int index, const TPxBitmap& bitmap);
   const TPxBitmap& EntryImage(int index) const;
+  TPxBitmap& EntryImage(int index);
   int EntryWidth(int index) const { return EntryImage(index).Width(); }
   int EntryHeight(int index) const { return EntryImage(index).Height(); }
   // A copy of the entry's image in display storage, as a view receives it.

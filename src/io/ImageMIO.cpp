@@ -224,12 +224,10 @@ void TImageMIO::FinishWork() {
 
 bool SaveEntryToFile(const TImageMIO& mio, int index, const std::string& path, std::string* error,
                      const TPxProgressEvent& onProgress) {
-  const TImageList* list = mio.AttachedMView();
+  TImageList* list = mio.AttachedMView();
   const TPxIOParams* record = mio.ParamsAt(index);
   if (list == nullptr || record == nullptr || index >= list->EntryCount()) return false;
-  TPxBitmap bitmap;
-  bitmap.Assign(list->EntryImage(index));
-  TImageIO io(&bitmap);
+  TImageIO io(&list->EntryImage(index));  // attached, not copied
   io.OnProgress = onProgress;
   io.Params().Assign(*record);
   io.SaveToFile(path);
