@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "bitmap/Color.h"
 #include "io/FileFormats.h"
+#include "io/FileStream.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "proc/ProcEvents.h"
@@ -87,6 +89,10 @@ class TImageIO : public TPxObject, public TPxIOParamsOwner {
   void DecodeWith(TPxStream& stream, TPxBitmap& bitmap, const TPxCodecEntry& codec,
                   std::int64_t sizeLimit);
   void RunSave(TPxStream& stream, TPxBitmap& bitmap, const TPxCodecEntry& codec, bool withHeader);
+  // The file a save writes; null, with the reason kept, when it cannot be made.
+  std::unique_ptr<TPxFileStream> CreateOutput(const std::string& fileName);
+  // Puts a written file in place of the old one, unless the save failed.
+  void CommitOutput(TPxFileStream& file, const std::string& failure);
   void LoadWithRegisteredReader(const std::string& fileName, const TPxFileFormatInfo& record);
   void SaveWithRegisteredWriter(const std::string& fileName, const TPxFileFormatInfo& record);
 

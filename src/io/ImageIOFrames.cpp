@@ -198,22 +198,30 @@ void TImageIO::SaveToFileFormat(const std::string& fileName, TPxFileType id) {
     lastError_ = fileName + ": writing " + FormatName(id) + " files is not supported";
     return FinishWork();
   }
-  std::string error;
-  auto file = TPxFileStream::CreateReplacing(fileName, &error);
-  if (file == nullptr) {
-    lastError_ = error;
-    return FinishWork();
-  }
+  auto file = CreateOutput(fileName);
+  if (file == nullptr) return FinishWork();
   aborting_ = false;
   RunSave(*file, *bitmap, *codec, false);
   params_.FileName = fileName;
-  if (aborting_) {
-    Fail("cannot write " + fileName + ": the image cannot be stored as " + FormatName(id));
-  } else if (!file->Commit(&error)) {
-    Fail(error);
-  }
+  CommitOutput(*file, "cannot write " + fileName + ": the image cannot be stored as " + FormatName(id));
   file.reset();
   FinishWork();
+}
+
+std::unique_ptr<TPxFileStream> TImageIO::CreateOutput(const std::string& fileName) {
+  std::string error;
+  auto file = TPxFileStream::CreateReplacing(fileName, &error);
+  if (file == nullptr) lastError_ = error;
+  return file;
+}
+
+void TImageIO::CommitOutput(TPxFileStream& file, const std::string& failure) {
+  std::string error;
+  if (aborting_) {
+    Fail(failure);
+  } else if (!file.Commit(&error)) {
+    Fail(error);
+  }
 }
 
 void TImageIO::SaveToStreamFormat(TPxStream& stream, TPxFileType id) {
@@ -267,12 +275,8 @@ void TImageIO::SaveWithRegisteredWriter(const std::string& fileName,
   }
   if (bitmap->PixelFormat() != px24RGB && bitmap->PixelFormat() != px1g)
     bitmap->SetPixelFormat(px24RGB);
-  std::string error;
-  auto file = TPxFileStream::CreateReplacing(fileName, &error);
-  if (file == nullptr) {
-    lastError_ = error;
-    return FinishWork();
-  }
+  auto file = CreateOutput(fileName);
+  if (file == nullptr) return FinishWork();
   aborting_ = false;
   params_.FileName = fileName;
   params_.FileType = record.FileType;
@@ -286,11 +290,7 @@ void TImageIO::SaveWithRegisteredWriter(const std::string& fileName,
   }
   params_.FileName = fileName;
   params_.FileType = record.FileType;
-  if (aborting_) {
-    Fail("cannot write " + fileName + " as " + record.FullName);
-  } else if (!file->Commit(&error)) {
-    Fail(error);
-  }
+  CommitOutput(*file, "cannot write " + fileName + " as " + record.FullName);
   file.reset();
   FinishWork();
 }
