@@ -16,3 +16,12 @@ inline std::unique_ptr<TPxMask> NewMask(int width, int height) {
   mask->Fill(kMaskOpaque);
   return mask;
 }
+
+// Makes a reader's separate mask the bitmap's alpha channel; a mask of
+// another size is ignored.
+inline void ApplyMask(TPxBitmap& bitmap, const TPxMask* mask) {
+  if (mask == nullptr || mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height()) {
+    return;
+  }
+  if (TPxBitmap* alpha = bitmap.AlphaChannel()) alpha->Assign(*mask);
+}

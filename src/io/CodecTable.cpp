@@ -1,6 +1,8 @@
 #include "io/CodecTable.h"
 
 #include "codecs/Bmp.h"
+#include "codecs/tiff/TiffReader.h"
+#include "codecs/tiff/TiffWriter.h"
 #include "io/StreamHeader.h"
 
 namespace {
@@ -14,9 +16,19 @@ void SaveBmp(TPxCodecCall& call) {
   WriteBmpStream(call.stream, call.bitmap, call.params, call.params.BmpAlpha, call.progress);
 }
 
+void LoadTiff(TPxCodecCall& call) {
+  int pages = 0;
+  ReadTiffStream(&call.bitmap, call.stream, pages, false, false, true, &call.alphaMask, false,
+                 call.progress, &call.params);
+}
+
+void SaveTiff(TPxCodecCall& call) {
+  WriteTiffStream(call.stream, false, &call.bitmap, call.progress, call.params);
+}
+
 // Every format with a per-format entry; codecs plug in here.
 constexpr TPxCodecEntry kCodecs[] = {
-    {ftTIFF, kStreamTagTiff, nullptr, nullptr},
+    {ftTIFF, kStreamTagTiff, LoadTiff, SaveTiff},
     {ftGIF, kStreamTagGif, nullptr, nullptr},
     {ftJPEG, kStreamTagJpeg, nullptr, nullptr},
     {ftPCX, kStreamTagPcx, nullptr, nullptr},

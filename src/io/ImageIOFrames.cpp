@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bitmap/Bitmap.h"
+#include "bitmap/Mask.h"
 #include "io/BufferedReadStream.h"
 #include "io/CodecTable.h"
 #include "io/DpiAdjust.h"
@@ -142,10 +143,7 @@ void TImageIO::DecodeWith(TPxStream& stream, TPxBitmap& bitmap, const TPxCodecEn
     FinishWork();
     throw;
   }
-  const TPxMask* mask = call.alphaMask.get();
-  if (mask == nullptr || mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height())
-    return;
-  if (TPxBitmap* alpha = bitmap.AlphaChannel()) alpha->Assign(*mask);
+  ApplyMask(bitmap, call.alphaMask.get());
 }
 
 void TImageIO::LoadWithRegisteredReader(const std::string& fileName,

@@ -7,7 +7,11 @@
 #include <utility>
 
 #include "bitmap/Bitmap.h"
+#include "bitmap/Mask.h"
+#include "codecs/tiff/TiffReader.h"
 #include "codecs/tiff/TiffWriter.h"
+#include "io/BufferedReadStream.h"
+#include "io/DpiAdjust.h"
 #include "io/FileStream.h"
 #include "io/FormatDetection.h"
 #include "io/IOProgress.h"
@@ -16,16 +20,21 @@
 namespace {
 
 constexpr int kFinishedPercent = 100;
+constexpr int kPageDuration = 100;  // milliseconds each TIFF page is shown
+constexpr int kLowestDpi = 2;
+constexpr int kDefaultDpi = 300;
 constexpr char kNoMultiFrameLoader[] = ": the multi-frame loader of this format is not available yet";
 constexpr char kNoReader[] = ": not an image of a known format";
 
 // Extensions of the multi-frame loaders (lower case, with the dot).
-constexpr std::array<std::string_view, 14> kMultiFrameExtensions{
-    ".gif", ".tif", ".tiff", ".fax", ".g3f", ".g3n", ".xif",  // GIF frames, TIFF pages
+constexpr std::array<std::string_view, 6> kTiffExtensions{".tif", ".tiff", ".fax",
+                                                          ".g3f", ".g3n", ".xif"};
+constexpr std::array<std::string_view, 8> kMultiFrameExtensions{
+    ".gif",                                                   // GIF frames
     ".avi", ".ico", ".dcx", ".dicom", ".dcm", ".dic", ".v2",  // video, icons, PCX pages, DICOM
 };
 
-constexpr std::array<TPxFileType, 6> kMultiFrameFormats{ftTIFF, ftGIF, ftICO, ftAVI, ftDCX, ftDICOM};
+constexpr std::array<TPxFileType, 5> kMultiFrameFormats{ftGIF, ftICO, ftAVI, ftDCX, ftDICOM};
 
 bool IsBlank(std::string_view name) {
   return name.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -108,7 +117,9 @@ void TImageMIO::LoadFile(const std::string& name) {
 void TImageMIO::LoadFileFormat(const std::string& name, TPxFileType id) {
   Begin();
   if (list_ == nullptr) return;
-  if (std::ranges::find(kMultiFrameFormats, id) != kMultiFrameFormats.end()) {
+  if (id == ftTIFF) {
+    LoadTiffFile(name);
+  } else if (std::ranges::find(kMultiFrameFormats, id) != kMultiFrameFormats.end()) {
     LoadUnsupported(name + kNoMultiFrameLoader);
   } else {
     LoadFileByExtension(name);
@@ -123,6 +134,10 @@ void TImageMIO::LoadFileByExtension(const std::string& name) {
     return;
   }
   const std::string ext = ExtractLowerExt(name, true);
+  if (std::ranges::find(kTiffExtensions, ext) != kTiffExtensions.end()) {
+    LoadTiffFile(name);
+    return;
+  }
   if (std::ranges::find(kMultiFrameExtensions, ext) != kMultiFrameExtensions.end()) {
     LoadUnsupported(name + kNoMultiFrameLoader);
     return;
@@ -155,6 +170,78 @@ void TImageMIO::LoadSingleImage(const std::string& name) {
   }
   params_[static_cast<std::size_t>(index)]->Assign(io.Params());
   list_->SetEntryImage(index, bitmap);
+}
+
+void TImageMIO::LoadTiffFile(const std::string& name) {
+  Begin();
+  if (list_ == nullptr) return;
+  std::string error;
+  const auto file = TPxFileStream::OpenRead(name, &error);
+  if (file == nullptr) {
+    LoadUnsupported(error);
+    return;
+  }
+  currentFileName_ = name;
+  TPxBufferedReadStream stream(*file);
+  LoadTiffStream(stream);
+}
+
+void TImageMIO::LoadTiffStream(TPxStream& stream) {
+  Begin();
+  if (list_ == nullptr) return;
+  const std::int64_t start = stream.Position();
+  int index = InsertionPoint();
+  for (int page = 0;; ++page) {
+    const int pages = ReadTiffPage(stream, start, index, page);
+    if (Aborting) {
+      // Going on past a bad page needs a file that has pages.
+      if (!ContinueOnBadPage || pages == 0) {
+        lastError_ = "cannot read page " + std::to_string(page + 1) + " of " +
+                     (currentFileName_.empty() ? "the TIFF stream" : currentFileName_);
+        list_->DeleteEntry(index);
+        break;
+      }
+      Aborting = false;
+    }
+    if (pages > 0) {
+      list_->SetDuration(index, kPageDuration);
+      Progress(page * 100 / pages);
+    } else {
+      list_->DeleteEntry(index);
+    }
+    ++index;
+    if (page + 1 >= pages) break;
+  }
+  FinishWork();
+}
+
+// Inserts image `index`, reads the page into it through its record and
+// stores the bitmap when the file has pages.
+int TImageMIO::ReadTiffPage(TPxStream& stream, std::int64_t start, int index, int page) {
+  list_->InsertEntry(index);
+  TPxIOParams& record = *ParamsAt(index);
+  record.SetImageIndex(page);
+  record.NativePixelFormat = NativePixelFormat;
+  stream.Seek(start);
+  TPxBitmap bitmap;
+  std::unique_ptr<TPxMask> mask;
+  TPxIOProgress progress(Aborting);
+  int pages = 0;
+  try {
+    ReadTiffStream(&bitmap, stream, pages, false, false, true, &mask, false, progress, &record);
+  } catch (...) {
+    FinishWork();
+    throw;
+  }
+  if (record.DpiX < kLowestDpi) record.SetDpiX(kDefaultDpi);
+  if (record.DpiY < kLowestDpi) record.SetDpiY(kDefaultDpi);
+  ApplyMask(bitmap, mask.get());
+  if (AutoAdjustDPI) AdjustResolution(bitmap, record, FilteredAdjustDPI, false);
+  record.SetImageIndex(index);
+  record.FileType = ftTIFF;
+  record.FileName = currentFileName_;
+  if (pages > 0 && (!Aborting || ContinueOnBadPage)) list_->SetEntryImage(index, bitmap);
+  return pages;
 }
 
 void TImageMIO::LoadUnsupported(const std::string& why) {

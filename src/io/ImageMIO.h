@@ -34,6 +34,9 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   void LoadFile(const std::string& name);
   void LoadFileFormat(const std::string& name, TPxFileType id);
   void LoadFileByExtension(const std::string& name);
+  // Every page of a TIFF file or stream, one image each.
+  void LoadTiffFile(const std::string& name);
+  void LoadTiffStream(TPxStream& stream);
 
   // Writes the images (only the selected ones, in selection order) as the
   // pages of one new TIFF file. The file replaces an existing one only when
@@ -68,6 +71,8 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   void Detach();
   int InsertionPoint() const;
   void LoadSingleImage(const std::string& name);
+  // Reads page `page` into image `index`; returns the file's page count.
+  int ReadTiffPage(TPxStream& stream, std::int64_t start, int index, int page);
   // Loaders that are not built: fails with `why`.
   void LoadUnsupported(const std::string& why);
   void Begin();
@@ -78,6 +83,7 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   TImageList* list_ = nullptr;
   std::vector<std::unique_ptr<TPxIOParams>> params_;
   std::string lastError_;
+  std::string currentFileName_;  // stored into each loaded frame's record
 };
 
 // Saves image `index` of the object's list to a file of the format its

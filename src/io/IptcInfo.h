@@ -24,6 +24,10 @@ class TPxIPTCInfoList {
   const TPxIPTCInfo& operator[](std::size_t index) const { return entries_[index]; }
   const std::vector<TPxIPTCInfo>& Entries() const { return entries_; }
 
+  // The datasets as one block, empty for an empty list: the plain form
+  // (record version first) or the Photoshop resource form.
+  std::vector<std::uint8_t> BuildIptcBlock(bool photoshopHeader) const;
+
   bool Changed() const { return changed_; }
   void SetChanged(bool changed) { changed_ = changed; }
 

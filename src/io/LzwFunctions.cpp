@@ -1,6 +1,8 @@
 #include "io/LzwFunctions.h"
 
+#include "codecs/tiff/TiffLzw.h"
+
 TPxLzwCodecs& LzwCodecs() {
-  static TPxLzwCodecs codecs;
+  static TPxLzwCodecs codecs = {.tiffCompress = TiffLzwCompressStrip};
   return codecs;
 }

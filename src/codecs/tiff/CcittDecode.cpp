@@ -1,0 +1,221 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "codecs/tiff/BitReverse.h"
+#include "codecs/tiff/Ccitt.h"
+#include "codecs/tiff/CcittChanges.h"
+#include "codecs/tiff/CcittTables.h"
+
+namespace {
+
+constexpr int kEolZeros = 11;
+constexpr std::uint8_t kWhiteByte = 0xFF;
+// A run longer than any row; sums of make-up codes stop growing there.
+constexpr int kRunLimit = 1 << 30;
+
+// Run codes looked up by their next 13 bits.
+struct TPxRunEntry {
+  std::int16_t run = 0;
+  std::uint8_t length = 0;  // 0: no code
+};
+using TPxRunLookup = std::array<TPxRunEntry, 1 << kMaxRunCodeLength>;
+
+TPxRunLookup BuildLookup(TPxFaxColour colour) {
+  TPxRunLookup lookup{};
+  for (const TPxRunCode& c : RunCodes(colour)) {
+    const int free = kMaxRunCodeLength - c.code.length;
+    const int first = c.code.bits << free;
+    for (int i = 0; i < 1 << free; ++i) {
+      lookup[static_cast<std::size_t>(first | i)] = {static_cast<std::int16_t>(c.run),
+                                                     c.code.length};
+    }
+  }
+  return lookup;
+}
+
+const TPxRunEntry& LookUpRun(int colour, std::uint32_t next13) {
+  static const std::array<TPxRunLookup, 2> lookups = {BuildLookup(kFaxWhite),
+                                                      BuildLookup(kFaxBlack)};
+  return lookups[static_cast<std::size_t>(colour)][next13];
+}
+
+enum class TPxFaxMode { kPass, kHorizontal, kVertical };
+
+struct TPxModeCode {
+  TPxFaxCode code;
+  TPxFaxMode mode;
+  int distance;  // a1 - b1 of the vertical modes
+};
+
+constexpr TPxModeCode Vertical(int distance) {
+  return {kVerticalCodes[distance + kMaxVerticalDistance], TPxFaxMode::kVertical, distance};
+}
+
+// Shortest codes first.
+constexpr std::array<TPxModeCode, 9> kModeCodes = {{
+    Vertical(0),
+    Vertical(1),
+    Vertical(-1),
+    {kHorizontalCode, TPxFaxMode::kHorizontal, 0},
+    {kPassCode, TPxFaxMode::kPass, 0},
+    Vertical(2),
+    Vertical(-2),
+    Vertical(3),
+    Vertical(-3),
+}};
+
+// Clears the bits of pixels from..to-1 (0 <= from <= to <= the row's bits).
+void ClearBits(std::span<std::uint8_t> row, int from, int to) {
+  while (from < to && from % 8 != 0) {
+    row[static_cast<std::size_t>(from / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (from % 8)));
+    ++from;
+  }
+  const int wholeEnd = to / 8 * 8;
+  if (from < wholeEnd) {
+    std::fill(row.begin() + from / 8, row.begin() + wholeEnd / 8, 0);
+    from = wholeEnd;
+  }
+  for (; from < to; ++from) {
+    row[static_cast<std::size_t>(from / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (from % 8)));
+  }
+}
+
+}  // namespace
+
+TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
+    : data_(data), size_(data.size() * 8), fillOrder_(fillOrder) {}
+
+std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
+  const std::size_t at = pos_ / 8;
+  std::uint32_t bits = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    bits = bits << 8 | (at + i < data_.size() ? InFillOrder(data_[at + i], fillOrder_) : 0u);
+  }
+  return bits << (pos_ % 8) >> (32 - n);
+}
+
+bool TPxCcittDecoder::TBitReader::Skip(int n) {
+  if (pos_ + static_cast<std::size_t>(n) > size_) return false;
+  pos_ += static_cast<std::size_t>(n);
+  return true;
+}
+
+TPxCcittDecoder::TPxCcittDecoder(std::span<const std::uint8_t> strip, int width, int compression,
+                                 std::uint32_t t4Options, int fillOrder)
+    : bits_(strip, fillOrder), width_(std::max(width, 0)), compression_(compression),
+      t4Options_(t4Options) {}
+
+void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
+  std::fill(row.begin(), row.end(), kWhiteByte);
+  changes_.clear();
+  bool twoD = compression_ == kCcittGroup4;
+  if (compression_ == kCcittGroup3 && SkipEols() && (t4Options_ & kT4TwoDimensional) != 0) {
+    twoD = bits_.Peek(kTwoDTag.length) == kTwoDTag.bits;
+    bits_.Skip(kTwoDTag.length);
+  }
+  if (!ended_) {
+    if (twoD) DecodeTwoD();
+    else DecodeOneD();
+  }
+  if (compression_ == kCcittModifiedHuffman) bits_.AlignToByte();
+
+  const int width = std::min(width_, static_cast<int>(row.size() * 8));
+  for (std::size_t i = 0; i < changes_.size(); i += 2) {
+    const int from = std::min(changes_[i], width);
+    const int to = i + 1 < changes_.size() ? std::min(changes_[i + 1], width) : width;
+    ClearBits(row, from, to);
+  }
+  reference_.swap(changes_);
+}
+
+// Skips fill bits and EOL codes; true when there was at least one EOL. In
+// a strip whose first row starts with an EOL every row does, so whatever
+// comes before the next EOL (the rest of a damaged row) is skipped too.
+bool TPxCcittDecoder::SkipEols() {
+  if (rowsWithEol_ == kUnknown) {
+    // An EOL, perhaps after fill bits, begins with at least 11 zeros.
+    rowsWithEol_ = bits_.Peek(kEolZeros) == 0 ? kYes : kNo;
+  }
+  if (rowsWithEol_ == kYes) {
+    while (!bits_.AtEnd() && bits_.Peek(kEolCode.length) != kEolCode.bits) bits_.Skip(1);
+  }
+  bool found = false;
+  for (;;) {
+    const std::size_t start = bits_.Position();
+    int zeros = 0;
+    while (!bits_.AtEnd() && bits_.Peek(1) == 0) {
+      bits_.Skip(1);
+      ++zeros;
+    }
+    if (zeros >= kEolZeros && bits_.Skip(1)) {
+      found = true;
+      continue;
+    }
+    bits_.SetPosition(start);
+    return found;
+  }
+}
+
+void TPxCcittDecoder::DecodeOneD() {
+  int at = 0;
+  int colour = kFaxWhite;
+  while (at < width_) {
+    const int run = ReadRun(colour);
+    if (run < 0) return;
+    at = std::min(at + run, width_);
+    if (at < width_) AddChange(at);
+    colour ^= 1;
+  }
+}
+
+void TPxCcittDecoder::DecodeTwoD() {
+  int a0 = -1;
+  int colour = kFaxWhite;
+  while (a0 < width_) {
+    const auto [b1, b2] = FindReferenceChanges(reference_, a0, colour, width_);
+    const std::uint32_t next = bits_.Peek(kExtensionPrefix.length);
+    const auto* match = std::find_if(kModeCodes.begin(), kModeCodes.end(), [&](const TPxModeCode& m) {
+      return next >> (kExtensionPrefix.length - m.code.length) == m.code.bits;
+    });
+    if (match == kModeCodes.end() || !bits_.Skip(match->code.length)) {
+      // EOL (end of the facsimile block in Group 4), an extension or damage.
+      if (compression_ == kCcittGroup4 && bits_.Peek(kEolCode.length) == kEolCode.bits) ended_ = true;
+      return;
+    }
+    const int start = std::max(a0, 0);
+    if (match->mode == TPxFaxMode::kPass) {
+      a0 = b2;
+    } else if (match->mode == TPxFaxMode::kVertical) {
+      a0 = std::clamp(b1 + match->distance, start, width_);
+      if (a0 < width_) AddChange(a0);
+      colour ^= 1;
+    } else {
+      const int first = ReadRun(colour);
+      const int second = first < 0 ? -1 : ReadRun(colour ^ 1);
+      if (second < 0) return;
+      const int a1 = std::min(start + first, width_);
+      a0 = std::min(a1 + second, width_);
+      if (a1 < width_) AddChange(a1);
+      if (a0 < width_) AddChange(a0);
+    }
+  }
+}
+
+// A run of make-up codes and a terminating code; -1 when the bits are no
+// run code of the colour or the data ends.
+int TPxCcittDecoder::ReadRun(int colour) {
+  int run = 0;
+  for (;;) {
+    const TPxRunEntry& entry = LookUpRun(colour, bits_.Peek(kMaxRunCodeLength));
+    if (entry.length == 0 || !bits_.Skip(entry.length)) return -1;
+    run = std::min(run + entry.run, kRunLimit);
+    if (entry.run <= kMaxTerminatingRun) return run;
+  }
+}
+
+// Two changes at one place cancel, so the list matches the row's pixels.
+void TPxCcittDecoder::AddChange(int position) {
+  if (!changes_.empty() && changes_.back() == position) changes_.pop_back();
+  else changes_.push_back(position);
+}

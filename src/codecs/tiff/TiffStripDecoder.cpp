@@ -1,0 +1,309 @@
+#include "codecs/tiff/TiffStripDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "bitmap/Bitmap.h"
+#include "codecs/tiff/BitReverse.h"
+#include "codecs/tiff/Ccitt.h"
+#include "codecs/tiff/PackBits.h"
+#include "codecs/tiff/TiffDeflate.h"
+#include "codecs/tiff/TiffIfd.h"
+#include "codecs/tiff/TiffLzw.h"
+#include "codecs/tiff/TiffPhotometric.h"
+#include "io/ByteCursor.h"
+#include "io/Endian.h"
+#include "io/IOParams.h"
+#include "io/IOProgress.h"
+#include "io/LzwFunctions.h"
+
+namespace {
+
+constexpr std::uint32_t kPredictorHorizontal = 2;
+constexpr std::uint32_t kByteBits = 8;
+constexpr std::uint32_t kWordBits = 16;
+// No codec needs more compressed bytes than this for a block of n decoded
+// bytes; reading no further keeps strips whose count runs to the end of a
+// large file from reading it once per strip.
+constexpr std::uint64_t kMaxCompressedRatio = 32;
+constexpr std::uint64_t kCompressedSlack = 1024;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Where a block's decoded rows go: `rows` rows of `width` pixels at (x, y).
+struct BlockPlace {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t rows = 0;
+};
+
+// The stored bytes of block i, cut at the end of the stream: `expected`
+// (the block's decoded size) for uncompressed data, else the block's byte
+// count (when 0, all the block could need), at most kMaxCompressedRatio
+// times `expected`. Fill order 2 is undone here, so that every codec reads
+// the most significant bit first.
+Bytes ReadBlock(const TPxTiffPageTarget& page, const std::vector<std::uint32_t>& offsets,
+                const std::vector<std::uint32_t>& byteCounts, std::size_t i,
+                std::uint64_t expected) {
+  const std::uint64_t most = expected * kMaxCompressedRatio + kCompressedSlack;
+  std::uint64_t count = i < byteCounts.size() && byteCounts[i] != 0 ? byteCounts[i] : most;
+  count = page.layout.compression == kTiffCompressNone ? expected : std::min(count, most);
+  Bytes raw = page.file.BytesUpTo(offsets[i], count);
+  if (page.layout.fillOrder == kFillOrderLsbFirst) {
+    for (std::uint8_t& b : raw) b = ReverseBits(b);
+  }
+  return raw;
+}
+
+bool DecodeLzw(const Bytes& raw, std::size_t rowBytes, std::uint32_t rows, TPxIOParams* params,
+               Bytes& out) {
+  TPxTiffLzwDecompress decompress = params != nullptr ? params->TiffLzwDecompress : nullptr;
+  if (decompress == nullptr) decompress = LzwCodecs().tiffDecompress;
+  if (decompress != nullptr) {
+    decompress(raw, out);
+    return true;
+  }
+  if (raw.empty()) return true;
+  TPxLzwState state;
+  bool ok = true;
+  for (std::uint32_t r = 0; r < rows && ok; ++r) {
+    const std::uint8_t* row = TiffLzwDecode(raw, rowBytes, state, kFillOrderMsbFirst);
+    ok = row != nullptr;
+    if (ok) std::memcpy(&out[r * rowBytes], row, rowBytes);
+  }
+  TiffLzwDecode({}, rowBytes, state, kFillOrderMsbFirst);
+  return ok;
+}
+
+// Decompresses `rows` rows of `rowBytes` bytes (`width` pixels); data that
+// runs short leaves zeros. False when LZW data does not decode.
+bool Decompress(const Bytes& raw, const TPxTiffLayout& layout, std::uint32_t width,
+                std::size_t rowBytes, std::uint32_t rows, TPxIOParams* params, Bytes& out) {
+  out.assign(rowBytes * rows, 0);
+  switch (layout.compression) {
+    case kTiffCompressLzw:
+      return DecodeLzw(raw, rowBytes, rows, params, out);
+    case kTiffCompressPackBits: {
+      TPxByteCursor cursor(raw.data(), raw.size());
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        PackBitsDecodeRow(cursor, std::span(out).subspan(r * rowBytes, rowBytes),
+                          kFillOrderMsbFirst);
+      }
+      return true;
+    }
+    case kTiffCompressAdobeDeflate:
+    case kTiffCompressDeflate:
+      TiffInflateStrip(raw, out);
+      return true;
+    case kTiffCompressCcittRle:
+    case kTiffCompressCcittT4:
+    case kTiffCompressCcittT6: {
+      TPxCcittDecoder decoder(raw, static_cast<int>(width), static_cast<int>(layout.compression),
+                              layout.t4Options, kFillOrderMsbFirst);
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        decoder.DecodeRow(std::span(out).subspan(r * rowBytes, rowBytes));
+      }
+      return true;
+    }
+    default:
+      std::copy_n(raw.begin(), std::min(raw.size(), out.size()), out.begin());
+      return true;
+  }
+}
+
+// Horizontal differencing of 8- and 16-bit samples, undone in place.
+void UndoPredictor(const TPxTiffLayout& layout, bool bigEndian, std::uint8_t* row,
+                   std::uint32_t width, std::uint32_t samples) {
+  const std::uint32_t compression = layout.compression;
+  if (layout.predictor != kPredictorHorizontal ||
+      (compression != kTiffCompressLzw && compression != kTiffCompressAdobeDeflate &&
+       compression != kTiffCompressDeflate)) {
+    return;
+  }
+  const std::size_t count = std::size_t{width} * samples;
+  if (layout.bits == kByteBits) {
+    for (std::size_t i = samples; i < count; ++i)
+      row[i] = static_cast<std::uint8_t>(row[i] + row[i - samples]);
+  } else if (layout.bits == kWordBits) {
+    for (std::size_t i = samples; i < count; ++i) {
+      std::uint8_t* p = row + 2 * i;
+      const std::uint8_t* q = row + 2 * (i - samples);
+      if (bigEndian) {
+        StoreBE16(p, static_cast<std::uint16_t>(LoadBE16(p) + LoadBE16(q)));
+      } else {
+        StoreLE16(p, static_cast<std::uint16_t>(LoadLE16(p) + LoadLE16(q)));
+      }
+    }
+  }
+}
+
+// Converts blocks of stored rows and puts them into the bitmap.
+class TBlockWriter {
+ public:
+  explicit TBlockWriter(const TPxTiffPageTarget& page, std::uint32_t blockWidth)
+      : page_(page),
+        converter_(page.layout, page.bitmap.PixelFormat(), page.file.BigEndian(), page.params),
+        bitsPerPixel_(static_cast<std::uint32_t>(page.bitmap.BitsPerPixel())),
+        pixels_((std::size_t{blockWidth} * bitsPerPixel_ + kByteBits - 1) / kByteBits),
+        alpha_(page.alpha != nullptr ? blockWidth : 0) {}
+
+  bool Supported() const { return converter_.Supported(); }
+
+  void WriteRows(std::uint8_t* stored, std::size_t rowBytes, std::uint32_t samples,
+                 const BlockPlace& place) {
+    const auto height = static_cast<std::uint32_t>(page_.bitmap.Height());
+    for (std::uint32_t k = 0; k < place.rows && place.y + k < height; ++k) {
+      std::uint8_t* row = stored + k * rowBytes;
+      UndoPredictor(page_.layout, page_.file.BigEndian(), row, place.width, samples);
+      converter_.Convert(row, place.width, pixels_.data(),
+                         page_.alpha != nullptr ? alpha_.data() : nullptr);
+      Put(place, place.y + k);
+      if (place.x == 0) page_.progress.RowDone(static_cast<int>(place.y + k + 1));
+    }
+  }
+
+ private:
+  void Put(const BlockPlace& place, std::uint32_t y) {
+    const auto width = static_cast<std::uint32_t>(page_.bitmap.Width());
+    if (place.x >= width) return;
+    const std::uint32_t n = std::min(place.width, width - place.x);
+    std::uint8_t* target = page_.bitmap.Scanline(static_cast<int>(y));
+    if (bitsPerPixel_ == 1) {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t x = place.x + i;
+        const bool white = (pixels_[i / kByteBits] >> (7 - i % kByteBits)) & 1;
+        const auto bit = static_cast<std::uint8_t>(0x80 >> (x % kByteBits));
+        target[x / kByteBits] =
+            white ? (target[x / kByteBits] | bit) : (target[x / kByteBits] & ~bit);
+      }
+    } else {
+      const std::size_t bytesPerPixel = bitsPerPixel_ / kByteBits;
+      std::memcpy(target + place.x * bytesPerPixel, pixels_.data(), n * bytesPerPixel);
+    }
+    if (page_.alpha != nullptr) {
+      std::memcpy(page_.alpha->Scanline(static_cast<int>(y)) + place.x, alpha_.data(), n);
+    }
+  }
+
+  const TPxTiffPageTarget& page_;
+  TPxTiffRowConverter converter_;
+  std::uint32_t bitsPerPixel_;
+  Bytes pixels_;
+  Bytes alpha_;
+};
+
+// Planar configuration 2: the strips of every plane merged into stored rows.
+void DecodePlanarStrips(const TPxTiffPageTarget& page) {
+  const TPxTiffLayout& layout = page.layout;
+  const std::uint32_t samples = layout.samples;
+  const bool rgb = layout.photometric == kTiffRgb && samples >= 3;
+  const bool cmyk = layout.photometric == kTiffSeparated && samples >= 4;
+  if (layout.bits != kByteBits || !(rgb || cmyk)) return;
+  TBlockWriter writer(page, layout.width);
+  if (!writer.Supported()) return;
+  const std::size_t planeRowBytes = TiffStoredRowBytes(layout, layout.width, 1);
+  const std::size_t rowBytes = planeRowBytes * samples;
+  const std::size_t perPlane = layout.stripOffsets.size() / samples;
+  std::vector<Bytes> planes(samples);
+  Bytes merged;
+  for (std::size_t s = 0; s < perPlane; ++s) {
+    const std::uint64_t first = std::uint64_t{s} * layout.rowsPerStrip;
+    if (first >= layout.height) break;
+    const auto rows = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(layout.rowsPerStrip, layout.height - first));
+    for (std::uint32_t p = 0; p < samples; ++p) {
+      const Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts,
+                                  p * perPlane + s, planeRowBytes * layout.rowsPerStrip);
+      if (!Decompress(raw, layout, layout.width, planeRowBytes, rows, page.params, planes[p])) {
+        page.progress.Abort();
+        return;
+      }
+    }
+    merged.assign(rowBytes * rows, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t x = 0; x < layout.width; ++x) {
+        for (std::uint32_t p = 0; p < samples; ++p) {
+          merged[r * rowBytes + x * samples + p] = planes[p][r * planeRowBytes + x];
+        }
+      }
+    }
+    writer.WriteRows(merged.data(), rowBytes, samples,
+                     {0, static_cast<std::uint32_t>(first), layout.width, rows});
+    if (page.progress.IsAborting()) return;
+  }
+}
+
+}  // namespace
+
+void DecodeTiffStrips(const TPxTiffPageTarget& page) {
+  const TPxTiffLayout& layout = page.layout;
+  page.progress.StartRows(static_cast<int>(layout.height));
+  if (layout.planar == 2) {
+    DecodePlanarStrips(page);
+    return;
+  }
+  if (layout.planar != 1) return;
+  TBlockWriter writer(page, layout.width);
+  if (!writer.Supported()) return;
+  const std::size_t rowBytes = TiffStoredRowBytes(layout, layout.width, layout.samples);
+  Bytes block;
+  for (std::size_t s = 0; s < layout.stripOffsets.size(); ++s) {
+    const std::uint64_t first = std::uint64_t{s} * layout.rowsPerStrip;
+    if (first >= layout.height) break;
+    const auto rows = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(layout.rowsPerStrip, layout.height - first));
+    const Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts, s,
+                                rowBytes * layout.rowsPerStrip);
+    if (!Decompress(raw, layout, layout.width, rowBytes, rows, page.params, block)) {
+      page.progress.Abort();
+      return;
+    }
+    writer.WriteRows(block.data(), rowBytes, layout.samples,
+                     {0, static_cast<std::uint32_t>(first), layout.width, rows});
+    if (page.progress.IsAborting()) return;
+  }
+}
+
+void DecodeTiffTiles(const TPxTiffPageTarget& page, const std::vector<std::uint32_t>& offsets,
+                     const std::vector<std::uint32_t>& byteCounts) {
+  const TPxTiffLayout& layout = page.layout;
+  const auto tileWidth = static_cast<std::uint32_t>(layout.tileWidth);
+  const auto tileLength = static_cast<std::uint32_t>(layout.tileLength);
+  const std::size_t rowBytes = TiffStoredRowBytes(layout, tileWidth, layout.samples);
+  page.progress.StartRows(static_cast<int>(layout.height));
+  TBlockWriter writer(page, tileWidth);
+  if (!writer.Supported()) return;
+  const std::uint64_t across = (std::uint64_t{layout.width} + tileWidth - 1) / tileWidth;
+  const std::uint64_t down = (std::uint64_t{layout.height} + tileLength - 1) / tileLength;
+  const std::uint64_t first = page.tileIndex >= 0 ? static_cast<std::uint64_t>(page.tileIndex) : 0;
+  const std::uint64_t last = page.tileIndex >= 0 ? first + 1 : across * down;
+  Bytes block;
+  for (std::uint64_t t = first; t < last && t < offsets.size(); ++t) {
+    const Bytes raw = ReadBlock(page, offsets, byteCounts, static_cast<std::size_t>(t),
+                                std::uint64_t{rowBytes} * tileLength);
+    if (!Decompress(raw, layout, tileWidth, rowBytes, tileLength, page.params, block)) {
+      page.progress.Abort();
+      return;
+    }
+    const std::uint64_t at = t - first;
+    BlockPlace place{static_cast<std::uint32_t>(at % across * tileWidth),
+                     static_cast<std::uint32_t>(at / across * tileLength), tileWidth, tileLength};
+    writer.WriteRows(block.data(), rowBytes, layout.samples, place);
+    if (page.progress.IsAborting()) return;
+  }
+}
+
+std::uint64_t TiffReachableBytes(const TPxTiffFile& file, const std::vector<std::uint32_t>& offsets,
+                                 const std::vector<std::uint32_t>& byteCounts) {
+  const std::uint64_t room =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(file.Size() - file.Base(), 0));
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    if (offsets[i] >= room) continue;
+    const std::uint64_t count = i < byteCounts.size() && byteCounts[i] != 0 ? byteCounts[i] : room;
+    total = std::min(room, total + std::min(count, room - offsets[i]));
+  }
+  return total;
+}
