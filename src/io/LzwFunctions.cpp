@@ -3,6 +3,6 @@
 #include "codecs/tiff/TiffLzw.h"
 
 TPxLzwCodecs& LzwCodecs() {
-  static TPxLzwCodecs codecs = {.tiffCompress = TiffLzwCompressStrip};
+  static TPxLzwCodecs codecs = {.tiffDecompress = TiffLzwDecode, .tiffCompress = TiffLzwEncode};
   return codecs;
 }

@@ -2,20 +2,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+class TPxStream;
+
 // LZW codecs that the TIFF and GIF codecs reach through the parameter record.
 
-// Decodes one TIFF strip into `output`; returns the bytes written. Stops at the
-// end-of-information code, at the end of `input`, on a broken code or when
-// `output` is full.
-using TPxTiffLzwDecompress = std::size_t (*)(std::span<const std::uint8_t> input,
-                                             std::span<std::uint8_t> output);
-// Appends the complete code stream of one strip (clear code first,
-// end-of-information code last) to `output`.
-using TPxTiffLzwCompress = void (*)(std::span<const std::uint8_t> input,
-                                    std::vector<std::uint8_t>& output);
+// Per-strip state of a TIFF LZW codec; each codec derives its own.
+struct TPxLzwStripState {
+  virtual ~TPxLzwStripState() = default;
+};
+using TPxLzwState = std::unique_ptr<TPxLzwStripState>;
+
+// Returns the next rowBytes decoded bytes of a strip, or null when the codes
+// are broken; an empty `compressed` frees the state (TiffLzwDecode).
+using TPxTiffLzwDecompress = const std::uint8_t* (*)(std::span<const std::uint8_t> compressed,
+                                                     std::size_t rowBytes, TPxLzwState& state,
+                                                     int fillOrder);
+// Encodes one row of a strip into the stream; an empty row ends the strip.
+// False on a failed write (TiffLzwEncode).
+using TPxTiffLzwCompress = bool (*)(std::span<const std::uint8_t> row, TPxStream& stream,
+                                    TPxLzwState& state);
 
 // Decodes the joined data sub-blocks of one GIF frame into `output`; returns
 // the pixel indexes written. Same stopping rules as the TIFF decoder.

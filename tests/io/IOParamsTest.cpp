@@ -116,7 +116,9 @@ void FillMetadata(TPxIOParams& p) {
   p.ExifThumbnail = std::make_unique<TPxBitmap>(2, 2, px24RGB);
 }
 
-std::size_t DummyDecompress(std::span<const std::uint8_t>, std::span<std::uint8_t>) { return 0; }
+const std::uint8_t* DummyDecompress(std::span<const std::uint8_t>, std::size_t, TPxLzwState&, int) {
+  return nullptr;
+}
 
 TEST(IOParamsTest, ScalarDefaultsWithoutOwner) {
   const TPxIOParams p;

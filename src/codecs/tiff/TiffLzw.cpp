@@ -1,5 +1,6 @@
 #include "codecs/tiff/TiffLzw.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -14,7 +15,12 @@ constexpr int MaxCodeOf(int width) { return (1 << width) - 1; }
 class TPxLzwDecoderState final : public TPxLzwStripState {
  public:
   TPxLzwDecoderState(std::span<const std::uint8_t> data, int fillOrder)
-      : data_(data), bitCount_(data.size() * 8), fillOrder_(fillOrder) {
+      : data_(data), bitCount_(data.size() * 8) {
+    if (fillOrder == 2) {  // read the codes from bit-reversed bytes
+      reversed_.assign(data.begin(), data.end());
+      for (std::uint8_t& b : reversed_) b = InFillOrder(b, fillOrder);
+      data_ = reversed_;
+    }
     for (int c = 0; c < 256; ++c) {
       suffix_[c] = first_[c] = static_cast<std::uint8_t>(c);
       length_[c] = 1;
@@ -23,14 +29,22 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
 
   const std::uint8_t* NextRow(std::size_t rowBytes) {
     if (failed_) return nullptr;
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(handedOut_));
-    while (out_.size() < rowBytes && !ended_) {
+    // What the last code decoded beyond the previous row moves to the front.
+    std::copy(out_.begin() + static_cast<std::ptrdiff_t>(handedOut_),
+              out_.begin() + static_cast<std::ptrdiff_t>(filled_), out_.begin());
+    filled_ -= handedOut_;
+    if (out_.size() < rowBytes + kLzwTableSize) out_.resize(rowBytes + kLzwTableSize);
+    while (filled_ < rowBytes && !ended_) {
       if (!DecodeCode()) {
         failed_ = true;
         return nullptr;
       }
     }
-    if (out_.size() < rowBytes) out_.resize(rowBytes, 0);
+    if (filled_ < rowBytes) {
+      std::fill(out_.begin() + static_cast<std::ptrdiff_t>(filled_),
+                out_.begin() + static_cast<std::ptrdiff_t>(rowBytes), 0);
+      filled_ = rowBytes;
+    }
     handedOut_ = rowBytes;
     return out_.data();
   }
@@ -42,11 +56,9 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
   int ReadCode() {
     if (bitPos_ + static_cast<std::size_t>(width_) > bitCount_) return kNoCode;
     const std::size_t at = bitPos_ / 8;
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-      const std::uint8_t b = at + i < data_.size() ? InFillOrder(data_[at + i], fillOrder_) : 0;
-      bits = bits << 8 | b;
-    }
+    std::uint32_t bits = std::uint32_t{data_[at]} << 16;
+    if (at + 1 < data_.size()) bits |= std::uint32_t{data_[at + 1]} << 8;
+    if (at + 2 < data_.size()) bits |= data_[at + 2];
     const int shift = 24 - static_cast<int>(bitPos_ % 8) - width_;
     bitPos_ += static_cast<std::size_t>(width_);
     return static_cast<int>(bits >> shift) & MaxCodeOf(width_);
@@ -103,25 +115,29 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
     return true;
   }
 
+  // Writes the code's string after the decoded bytes; the buffer always has
+  // room for one string beyond a row.
   void Output(int code) {
-    const std::size_t end = out_.size() + length_[code];
-    out_.resize(end);
-    std::size_t at = end;
-    for (int c = code; at > end - length_[code]; c = prefix_[c]) out_[--at] = suffix_[c];
+    std::uint8_t* end = out_.data() + filled_ + length_[code];
+    std::uint8_t* at = end;
+    for (int c = code; at > end - length_[code]; c = prefix_[c]) *--at = suffix_[c];
+    filled_ += length_[code];
   }
 
   std::span<const std::uint8_t> data_;
+  std::vector<std::uint8_t> reversed_;
   std::size_t bitPos_ = 0;
   std::size_t bitCount_;
-  int fillOrder_;
-  std::array<std::uint16_t, kLzwTableSize> prefix_{};
-  std::array<std::uint8_t, kLzwTableSize> suffix_{};
-  std::array<std::uint8_t, kLzwTableSize> first_{};
-  std::array<std::uint16_t, kLzwTableSize> length_{};
+  // Only entries below nextFree_ are ever read.
+  std::array<std::uint16_t, kLzwTableSize> prefix_;
+  std::array<std::uint8_t, kLzwTableSize> suffix_;
+  std::array<std::uint8_t, kLzwTableSize> first_;
+  std::array<std::uint16_t, kLzwTableSize> length_;
   int nextFree_ = kLzwFirstFreeCode;
   int width_ = kLzwMinCodeWidth;
   int previous_ = kNoCode;
   std::vector<std::uint8_t> out_;
+  std::size_t filled_ = 0;
   std::size_t handedOut_ = 0;
   bool ended_ = false;
   bool failed_ = false;
@@ -261,12 +277,4 @@ bool TiffLzwEncode(std::span<const std::uint8_t> row, TPxStream& stream, TPxLzwS
   if (encoder == nullptr) return false;
   encoder->Encode(row, stream);
   return encoder->Ok();
-}
-
-void TiffLzwCompressStrip(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& output) {
-  TPxMemoryStream codes;
-  TPxLzwState state;
-  if (!input.empty()) TiffLzwEncode(input, codes, state);
-  TiffLzwEncode({}, codes, state);
-  output.insert(output.end(), codes.Data().begin(), codes.Data().end());
 }

@@ -2,17 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <vector>
+
+#include "io/LzwFunctions.h"
 
 class TPxStream;
-
-// Per-strip state of a TIFF LZW codec; each codec derives its own.
-struct TPxLzwStripState {
-  virtual ~TPxLzwStripState() = default;
-};
-using TPxLzwState = std::unique_ptr<TPxLzwStripState>;
 
 // Codes of TIFF LZW (most significant bit first).
 constexpr int kLzwClearCode = 256;
@@ -36,7 +30,3 @@ const std::uint8_t* TiffLzwDecode(std::span<const std::uint8_t> compressed, std:
 // pending prefix and EOI are written, the last byte is padded with zero bits
 // and the state is freed. Returns false when a write to the stream failed.
 bool TiffLzwEncode(std::span<const std::uint8_t> row, TPxStream& stream, TPxLzwState& state);
-
-// Appends the whole code stream of one strip to `output`: the process-wide
-// TIFF LZW encoder of the parameter records.
-void TiffLzwCompressStrip(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& output);

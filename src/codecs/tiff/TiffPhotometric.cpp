@@ -115,6 +115,7 @@ TPxTiffRowConverter::TConvert TPxTiffRowConverter::Choose() const {
       return nullptr;
     case kTiffRgb:
       if (samples == 1 && bits == kWordBits) return &TPxTiffRowConverter::Rgb555Row;
+      if (samples == 3 && bits == kByteBits) return &TPxTiffRowConverter::PackedRgbRow;
       if (samples >= 3 && bits == kByteBits) return &TPxTiffRowConverter::RgbRow;
       if (samples >= 3 && bits == kWordBits) return &TPxTiffRowConverter::Rgb16Row;
       return nullptr;
@@ -140,7 +141,9 @@ TPxTiffRowConverter::TConvert TPxTiffRowConverter::Choose() const {
 void TPxTiffRowConverter::Convert(const std::uint8_t* stored, std::uint32_t width,
                                   std::uint8_t* pixels, std::uint8_t* alpha) {
   stored_ = stored;
-  if (convert_ != &TPxTiffRowConverter::Bilevel && !IsHalfWidthYCbCr(layout_)) {
+  const bool packed = convert_ == &TPxTiffRowConverter::Bilevel ||
+                      convert_ == &TPxTiffRowConverter::PackedRgbRow;
+  if (!packed && !IsHalfWidthYCbCr(layout_)) {
     Unpack(stored, width);
   }
   (this->*convert_)(width, pixels, alpha);
@@ -231,6 +234,10 @@ void TPxTiffRowConverter::Rgb555Row(std::uint32_t width, std::uint8_t* pixels, s
     p[1] = static_cast<std::uint8_t>(((v >> kFieldBits) & kFieldMask) << 3);
     p[2] = static_cast<std::uint8_t>(((v >> (2 * kFieldBits)) & kFieldMask) << 3);
   }
+}
+
+void TPxTiffRowConverter::PackedRgbRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t*) {
+  ConvertColorRow(stored_, ckRgb, pixels, params_, static_cast<int>(width), ckBgr);
 }
 
 void TPxTiffRowConverter::RgbRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha) {

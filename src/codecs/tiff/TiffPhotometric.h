@@ -49,6 +49,8 @@ class TPxTiffRowConverter {
   void GrayRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);
   void Gray16Row(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);
   void Rgb555Row(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);
+  // 8-bit RGB without extra samples: the stored bytes as they are.
+  void PackedRgbRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);
   void RgbRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);
   void Rgb16Row(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);
   void PaletteRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);

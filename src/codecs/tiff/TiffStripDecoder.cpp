@@ -61,19 +61,16 @@ bool DecodeLzw(const Bytes& raw, std::size_t rowBytes, std::uint32_t rows, TPxIO
                Bytes& out) {
   TPxTiffLzwDecompress decompress = params != nullptr ? params->TiffLzwDecompress : nullptr;
   if (decompress == nullptr) decompress = LzwCodecs().tiffDecompress;
-  if (decompress != nullptr) {
-    decompress(raw, out);
-    return true;
-  }
+  if (decompress == nullptr) return false;
   if (raw.empty()) return true;
   TPxLzwState state;
   bool ok = true;
   for (std::uint32_t r = 0; r < rows && ok; ++r) {
-    const std::uint8_t* row = TiffLzwDecode(raw, rowBytes, state, kFillOrderMsbFirst);
+    const std::uint8_t* row = decompress(raw, rowBytes, state, kFillOrderMsbFirst);
     ok = row != nullptr;
     if (ok) std::memcpy(&out[r * rowBytes], row, rowBytes);
   }
-  TiffLzwDecode({}, rowBytes, state, kFillOrderMsbFirst);
+  decompress({}, rowBytes, state, kFillOrderMsbFirst);
   return ok;
 }
 

@@ -142,7 +142,7 @@ class TStripEncoder {
 
   bool WriteRow(std::span<const std::uint8_t> row) {
     switch (page_.compression) {
-      case kTiffCompressLzw: strip_.insert(strip_.end(), row.begin(), row.end()); return true;
+      case kTiffCompressLzw: return Check(page_.lzw(row, ifd_.Stream(), lzw_));
       case kTiffCompressPackBits:
         PackBitsEncodeRow(row, ifd_.Stream(), *progress_.Aborting);
         return !progress_.IsAborting();
@@ -158,12 +158,7 @@ class TStripEncoder {
 
   bool EndStrip(bool lastStrip) {
     switch (page_.compression) {
-      case kTiffCompressLzw: {
-        std::vector<std::uint8_t> codes;
-        page_.lzw(strip_, codes);
-        strip_.clear();
-        return ifd_.Put(codes.data(), codes.size());
-      }
+      case kTiffCompressLzw: return Check(page_.lzw({}, ifd_.Stream(), lzw_));
       case kTiffCompressDeflate: return !lastStrip || Check(deflate_->Finish());
       case kTiffCompressCcittRle:
       case kTiffCompressCcittT4:
@@ -186,7 +181,7 @@ class TStripEncoder {
   const TPxTiffPage& page_;
   TPxTiffIfdWriter& ifd_;
   TPxIOProgress& progress_;
-  std::vector<std::uint8_t> strip_;
+  TPxLzwState lzw_;
   TPxCcittEncodeState ccitt_;
   std::optional<TPxTiffDeflateWriter> deflate_;
 };
