@@ -12,6 +12,15 @@ class TPxStream;
 
 // A TIFF file as the reader sees it: the stream, its byte order and the base
 // that every file offset counts from.
+// The 8-byte file header: byte order and the offset of the first IFD.
+struct TPxTiffHeader {
+  bool bigEndian = false;
+  std::uint32_t firstIfd = 0;
+};
+
+// Reads the header at the stream's position; nothing when it is not TIFF's.
+std::optional<TPxTiffHeader> ReadTiffHeader(TPxStream& stream);
+
 class TPxTiffFile {
  public:
   TPxTiffFile(TPxStream& stream, std::int64_t base, bool bigEndian)

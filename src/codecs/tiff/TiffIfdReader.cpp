@@ -238,3 +238,18 @@ TPxTiffChain WalkIfdChain(const TPxTiffFile& file, std::uint32_t firstOffset, in
   }
   return chain;
 }
+
+std::optional<TPxTiffHeader> ReadTiffHeader(TPxStream& stream) {
+  std::uint8_t bytes[kTiffHeaderBytes];
+  if (!stream.ReadExact(bytes, sizeof bytes)) return std::nullopt;
+  TPxTiffHeader header;
+  if (bytes[0] == kTiffLittleEndianMark && bytes[1] == kTiffLittleEndianMark) {
+    header.firstIfd = LoadLE32(bytes + 4);
+  } else if (bytes[0] == kTiffBigEndianMark && bytes[1] == kTiffBigEndianMark) {
+    header.bigEndian = true;
+    header.firstIfd = LoadBE32(bytes + 4);
+  } else {
+    return std::nullopt;
+  }
+  return header;
+}

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "codecs/tiff/TiffIfd.h"
-#include "io/Endian.h"
 #include "io/Stream.h"
 #include "io/StreamPosition.h"
 
@@ -20,26 +19,16 @@ constexpr std::uint32_t kPhotometricLinearRaw = 34892;
 constexpr std::uint32_t kDngVersionCount = 4;
 constexpr std::uint32_t kRawThumbnailLimit = 200;
 
-// What the header says: byte order, first IFD offset and the byte after it.
-struct Header {
-  bool bigEndian = false;
-  std::uint32_t firstIfd = 0;
+// The file header and the byte after it.
+struct Header : TPxTiffHeader {
   std::uint8_t byte8 = 0;
 };
 
 std::optional<Header> ReadHeader(TPxStream& stream) {
-  std::uint8_t bytes[kTiffHeaderBytes + 1] = {};
-  if (stream.Read(bytes, sizeof bytes) < kTiffHeaderBytes) return std::nullopt;
-  Header header;
-  if (bytes[0] == kTiffLittleEndianMark && bytes[1] == kTiffLittleEndianMark) {
-    header.firstIfd = LoadLE32(bytes + 4);
-  } else if (bytes[0] == kTiffBigEndianMark && bytes[1] == kTiffBigEndianMark) {
-    header.bigEndian = true;
-    header.firstIfd = LoadBE32(bytes + 4);
-  } else {
-    return std::nullopt;
-  }
-  header.byte8 = bytes[kTiffHeaderBytes];
+  const std::optional<TPxTiffHeader> tiff = ReadTiffHeader(stream);
+  if (!tiff) return std::nullopt;
+  Header header{*tiff};
+  stream.Read(&header.byte8, 1);  // an 8-byte file has none: 0
   return header;
 }
 

@@ -33,26 +33,6 @@ constexpr std::uint64_t kAlwaysAllowedBytes = std::uint64_t{4} << 20;
 
 constexpr TPxPixelFormatSet kTileFormats{px24RGB, px1g, px8g, px8p, px16g};
 
-struct Header {
-  bool bigEndian = false;
-  std::uint32_t firstIfd = 0;
-};
-
-std::optional<Header> ReadHeader(TPxStream& stream) {
-  std::uint8_t bytes[kTiffHeaderBytes];
-  if (!stream.ReadExact(bytes, sizeof bytes)) return std::nullopt;
-  Header header;
-  if (bytes[0] == kTiffLittleEndianMark && bytes[1] == kTiffLittleEndianMark) {
-    header.firstIfd = LoadLE32(bytes + 4);
-  } else if (bytes[0] == kTiffBigEndianMark && bytes[1] == kTiffBigEndianMark) {
-    header.bigEndian = true;
-    header.firstIfd = LoadBE32(bytes + 4);
-  } else {
-    return std::nullopt;
-  }
-  return header;
-}
-
 std::uint8_t CompressionOf(const TPxTiffLayout& layout) {
   switch (layout.compression) {
     case kTiffCompressNone:
@@ -250,7 +230,7 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool p
                     bool paramsOnly, TPxIOProgress& progress, TPxIOParams* params) {
   pageCount = 0;
   const std::int64_t base = relativeOffsets ? stream.Position() : 0;
-  const std::optional<Header> header = ReadHeader(stream);
+  const std::optional<TPxTiffHeader> header = ReadTiffHeader(stream);
   if (!header || header->firstIfd == 0) {
     progress.Abort();
     return;
