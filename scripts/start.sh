@@ -10,5 +10,6 @@ if [ -x "$ROOT/build/release/src/app/veilpix" ]; then
 fi
 echo
 echo "Built (the desktop application is not part of this tree yet):"
+echo "  build/release/src/cli/veilpix-cli     command-line tool (veilpix-cli --help)"
 echo "  build/release/tests/veilpix_tests     unit tests"
 echo "  build/release/bench/veilpix_bench     benchmarks"
