@@ -1,9 +1,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,4 +48,23 @@ inline std::vector<std::uint8_t> FromHex(const std::string& hex) {
     bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return bytes;
+}
+
+// ImageMagick, called by its Debian path: another `convert` may come first.
+constexpr const char* kImageMagick = "/usr/bin/convert";
+
+inline bool HaveImageMagick() { return access(kImageMagick, X_OK) == 0; }
+
+inline bool HavePillow() {
+  return std::system((std::string(VEILPIX_PYTHON) + " -c 'import PIL' 2>/dev/null").c_str()) == 0;
+}
+
+inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

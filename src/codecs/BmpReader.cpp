@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -10,6 +9,7 @@
 #include "codecs/Bmp.h"
 #include "codecs/BmpHeaders.h"
 #include "codecs/BmpRle.h"
+#include "codecs/Resolution.h"
 #include "io/Endian.h"
 
 namespace {
@@ -84,7 +84,7 @@ void SetSampleLayout(int bits, TPxIOParams& p) {
 }
 
 int DpiFromPelsPerMeter(std::int32_t pelsPerMeter) {
-  const int dpi = static_cast<int>(std::nearbyint(pelsPerMeter / 100.0 * 2.54));
+  const int dpi = DpiFromPixelsPerMetre(pelsPerMeter);
   return dpi == 0 ? kDefaultDpi : dpi;
 }
 

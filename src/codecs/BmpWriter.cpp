@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -8,11 +7,12 @@
 #include "codecs/BmpHeaders.h"
 #include "codecs/BmpRle.h"
 #include "codecs/Quantizer.h"
+#include "codecs/RgbSource.h"
+#include "codecs/Resolution.h"
 #include "codecs/TwoColour.h"
 
 namespace {
 
-constexpr double kCentimetresPerInch = 2.54;
 constexpr int kCoreVersion = 2;
 constexpr int kOs2Version = 3;
 constexpr std::uint16_t kMaxCoreSide = 0xFFFF;
@@ -26,18 +26,9 @@ int BitCountFor(const TPxIOParams& p, const TPxBitmap& bitmap) {
   return bitmap.HasAlphaChannel() ? 32 : 24;
 }
 
-std::int32_t PelsPerMeter(int dpi) {
-  return static_cast<std::int32_t>(std::nearbyint(dpi / kCentimetresPerInch * 100));
-}
+std::int32_t PelsPerMeter(int dpi) { return static_cast<std::int32_t>(PixelsPerMetreFromDpi(dpi)); }
 
 // A px24RGB copy of the bitmap, or the bitmap itself when it is one.
-const TPxBitmap& RgbSource(const TPxBitmap& bitmap, TPxBitmap& copy) {
-  if (bitmap.PixelFormat() == px24RGB) return bitmap;
-  copy.Assign(bitmap);
-  copy.SetPixelFormat(px24RGB);
-  return copy;
-}
-
 class TBmpWriter {
  public:
   TBmpWriter(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& p, bool writeAlpha,

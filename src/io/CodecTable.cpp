@@ -1,6 +1,9 @@
 #include "io/CodecTable.h"
 
 #include "codecs/Bmp.h"
+#include "codecs/Gif.h"
+#include "codecs/Png.h"
+#include "codecs/Pcx.h"
 #include "codecs/tiff/TiffReader.h"
 #include "codecs/tiff/TiffWriter.h"
 #include "io/StreamHeader.h"
@@ -16,6 +19,41 @@ void SaveBmp(TPxCodecCall& call) {
   WriteBmpStream(call.stream, call.bitmap, call.params, call.params.BmpAlpha, call.progress);
 }
 
+void LoadPng(TPxCodecCall& call) {
+  ReadPngStream(call.stream, call.bitmap, call.params, false, call.progress);
+  const TPxRGB background = call.params.PngBackground;
+  call.background = MakeColor(background.r, background.g, background.b);
+}
+
+// The alpha channel goes to the writer as a mask of its own.
+void SavePng(TPxCodecCall& call) {
+  std::unique_ptr<TPxMask> mask;
+  if (call.bitmap.HasAlphaChannel()) {
+    mask = std::make_unique<TPxMask>();
+    mask->Assign(*call.bitmap.AlphaChannel());
+  }
+  WritePngStream(call.stream, call.bitmap, call.params, mask.get(), call.progress);
+}
+
+void LoadPcx(TPxCodecCall& call) {
+  const std::int64_t size = call.sizeLimit > 0 ? call.sizeLimit : call.stream.Remaining();
+  ReadPcxStream(call.stream, call.bitmap, call.params, false, call.progress, size);
+}
+
+void SavePcx(TPxCodecCall& call) {
+  WritePcxStream(call.stream, call.bitmap, call.params, call.progress);
+}
+
+void LoadGif(TPxCodecCall& call) {
+  int frames = 0;
+  ReadGifStream(call.stream, call.bitmap, frames, false, call.alphaMask, false, call.progress,
+                call.params);
+}
+
+void SaveGif(TPxCodecCall& call) {
+  WriteGifStream(call.stream, call.bitmap, call.params, call.progress);
+}
+
 void LoadTiff(TPxCodecCall& call) {
   int pages = 0;
   ReadTiffStream(&call.bitmap, call.stream, pages, false, false, true, &call.alphaMask, false,
@@ -29,13 +67,13 @@ void SaveTiff(TPxCodecCall& call) {
 // Every format with a per-format entry; codecs plug in here.
 constexpr TPxCodecEntry kCodecs[] = {
     {ftTIFF, kStreamTagTiff, LoadTiff, SaveTiff},
-    {ftGIF, kStreamTagGif, nullptr, nullptr},
+    {ftGIF, kStreamTagGif, LoadGif, SaveGif},
     {ftJPEG, kStreamTagJpeg, nullptr, nullptr},
-    {ftPCX, kStreamTagPcx, nullptr, nullptr},
+    {ftPCX, kStreamTagPcx, LoadPcx, SavePcx},
     {ftBMP, kStreamTagBmp, LoadBmp, SaveBmp},
     {ftICO, {}, nullptr, nullptr},
     {ftCUR, {}, nullptr, nullptr},
-    {ftPNG, kStreamTagPng, nullptr, nullptr},
+    {ftPNG, kStreamTagPng, LoadPng, SavePng},
     {ftWMF, {}, nullptr, nullptr},
     {ftEMF, {}, nullptr, nullptr},
     {ftTGA, {}, nullptr, nullptr},

@@ -26,14 +26,14 @@ using TPxTiffLzwDecompress = const std::uint8_t* (*)(std::span<const std::uint8_
 using TPxTiffLzwCompress = bool (*)(std::span<const std::uint8_t> row, TPxStream& stream,
                                     TPxLzwState& state);
 
-// Decodes the joined data sub-blocks of one GIF frame into `output`; returns
-// the pixel indexes written. Same stopping rules as the TIFF decoder.
-using TPxGifLzwDecompress = std::size_t (*)(std::span<const std::uint8_t> input,
-                                            int minimumCodeSize,
-                                            std::span<std::uint8_t> output);
-// Appends the code stream of one frame (not yet split into sub-blocks).
-using TPxGifLzwCompress = void (*)(std::span<const std::uint8_t> indexes, int minimumCodeSize,
-                                   std::vector<std::uint8_t>& output);
+// Reads one GIF frame's code size byte and data sub-blocks into width x
+// height indices; broken data puts the stream back (DecodeGifLzw).
+using TPxGifLzwDecompress = void (*)(TPxStream& stream, int height, int width,
+                                     std::uint8_t* pixels, bool interlaced);
+// Writes one frame's code size byte, data sub-blocks and terminator; false
+// on a short write (EncodeGifLzw).
+using TPxGifLzwCompress = bool (*)(TPxStream& stream, int height, int width, int bits,
+                                   const std::uint8_t* pixels, bool interlaced);
 
 // Process-wide codecs; null until the codecs install themselves. New
 // parameter records take them over.

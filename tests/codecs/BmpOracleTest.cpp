@@ -16,20 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kImageMagick = "/usr/bin/convert";
 constexpr int kWidth = 21;
 constexpr int kHeight = 9;
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
 
 // Red, green, blue bytes of the test image with at most `colours` colours
 // (0: many; 2: black and white).
@@ -84,10 +72,6 @@ class BmpOracle : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static bool HaveImageMagick() { return access(kImageMagick, X_OK) == 0; }
-  static bool HavePillow() {
-    return std::system((std::string(VEILPIX_PYTHON) + " -c 'import PIL' 2>/dev/null").c_str()) == 0;
-  }
 
   // ImageMagick turns a PPM of the pixels into a BMP with `options`, which
   // end with the output format ("BMP3:").

@@ -1,0 +1,37 @@
+// Input: a GIF file. Each input is read three ways: the first frame, the
+// second frame as palette output, and the first frame's header only.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codecs/Gif.h"
+
+namespace {
+
+void Read(const std::uint8_t* data, std::size_t size, int index, bool native, bool headerOnly) {
+  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+  TPxBitmap bitmap;
+  TPxIOParams params;
+  params.GifImageIndex = index;
+  params.NativePixelFormat = native;
+  bool aborting = false;
+  TPxIOProgress progress(aborting);
+  std::unique_ptr<TPxMask> alpha;
+  int frames = 0;
+  ReadGifStream(stream, bitmap, frames, false, alpha, headerOnly, progress, params);
+  // Touch every row, so that a short allocation shows up.
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
+    (void)last;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Read(data, size, 0, false, false);
+  Read(data, size, 1, true, false);
+  Read(data, size, 0, false, true);
+  return 0;
+}

@@ -1,0 +1,30 @@
+// Input: a PCX file, read as a whole and with its header only.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codecs/Pcx.h"
+
+namespace {
+
+void Read(const std::uint8_t* data, std::size_t size, bool headerOnly) {
+  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+  TPxBitmap bitmap;
+  TPxIOParams params;
+  bool aborting = false;
+  TPxIOProgress progress(aborting);
+  ReadPcxStream(stream, bitmap, params, headerOnly, progress, stream.Size());
+  // Touch every row, so that a short allocation shows up.
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
+    (void)last;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Read(data, size, false);
+  Read(data, size, true);
+  return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "bitmap/Bitmap.h"
+#include "bitmap/Mask.h"
+#include "io/IOParams.h"
+#include "io/IOProgress.h"
+#include "io/Stream.h"
+
+// Block introducers and labels of the file.
+constexpr std::uint8_t kGifExtension = 0x21;        // "!"
+constexpr std::uint8_t kGifImageDescriptor = 0x2C;  // ","
+constexpr std::uint8_t kGifTrailer = 0x3B;          // ";"
+constexpr std::uint8_t kGifControlLabel = 0xF9;
+constexpr std::uint8_t kGifCommentLabel = 0xFE;
+constexpr std::uint8_t kGifBlockTerminator = 0;
+constexpr std::uint8_t kGifTableFlag = 0x80;  // screen and image descriptor
+constexpr std::uint8_t kGifInterlaceFlag = 0x40;
+constexpr std::uint8_t kGifTableSizeMask = 7;
+constexpr std::uint8_t kGifTransparentFlag = 1;  // control extension
+constexpr int kGifHeaderSize = 13;               // signature and screen descriptor
+constexpr int kGifSignatureSize = 6;
+constexpr int kGifControlSize = 4;
+
+// Reads frame GifImageIndex of the GIF at the stream's position into
+// `bitmap` (at the frame's own size) and the record, and counts the frames
+// into `frameCount`. A frame with a transparent index in use gives a new
+// `alphaMask` unless `ignoreTransparency`. `headerOnly`: fill the record
+// only. Failure sets Aborting.
+void ReadGifStream(TPxStream& stream, TPxBitmap& bitmap, int& frameCount,
+                   bool ignoreTransparency, std::unique_ptr<TPxMask>& alphaMask, bool headerOnly,
+                   TPxIOProgress& progress, TPxIOParams& parameters);
+
+// Writes `bitmap` as a complete one-frame GIF at the stream's position,
+// reducing it to 2^BitsPerSample colours. A short write sets Aborting.
+void WriteGifStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& parameters,
+                    TPxIOProgress& progress);
