@@ -131,7 +131,7 @@ TEST_F(CliTest, HiddenTextLayoutMatchesAnIndependentImplementation) {
   std::vector<std::uint8_t> rgb(bgr);
   for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
   const std::string pillowInput = dir_.File("pillow.bmp");
-  RunOracle("bmp_pixels.py", "encode RGB " + std::to_string(width) + " " + std::to_string(height) +
+  RunOracle("rgb_pixels.py", "encode RGB " + std::to_string(width) + " " + std::to_string(height) +
                                  " " + ToHex(rgb) + " " + pillowInput);
   const std::string hidden = dir_.File("hidden.bmp");
   const std::string text = "layout";
@@ -142,7 +142,7 @@ TEST_F(CliTest, HiddenTextLayoutMatchesAnIndependentImplementation) {
                                         std::to_string(text.size()) + " " + ToHex(bgr) + " " +
                                         ToHex(std::vector<std::uint8_t>(text.begin(), text.end()))));
   for (std::size_t i = 0; i + 2 < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
-  EXPECT_EQ(RunOracle("bmp_pixels.py", "decode " + hidden),
+  EXPECT_EQ(RunOracle("rgb_pixels.py", "decode " + hidden),
             std::to_string(width) + " " + std::to_string(height) + " " + ToHex(expected) + "\n");
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Oracle.h"
+#include "codecs/RgbOracleFixture.h"
 #include "codecs/BmpTestSupport.h"
 
 namespace {
@@ -63,66 +64,9 @@ std::unique_ptr<TPxBitmap> BitmapOf(const Bytes& rgb) {
   });
 }
 
-class BmpOracle : public testing::Test {
+class BmpOracle : public TRgbOracle {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/veilpix-bmp-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-
-  // ImageMagick turns a PPM of the pixels into a BMP with `options`, which
-  // end with the output format ("BMP3:").
-  Bytes MagickBmp(const Bytes& rgb, const std::string& options) {
-    const fs::path ppm = dir_ / "in.ppm";
-    Bytes file;
-    const std::string header =
-        "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    file.assign(header.begin(), header.end());
-    file.insert(file.end(), rgb.begin(), rgb.end());
-    WriteFile(ppm, file);
-    const fs::path out = dir_ / "out.bmp";
-    const std::string command =
-        std::string(kImageMagick) + " " + ppm.string() + " " + options + out.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadFile(out);
-  }
-
-  // ImageMagick's red, green, blue bytes of a BMP file.
-  Bytes MagickPixels(const Bytes& bmp) {
-    const fs::path in = dir_ / "ours.bmp";
-    const fs::path out = dir_ / "ours.rgb";
-    WriteFile(in, bmp);
-    const std::string command =
-        std::string(kImageMagick) + " " + in.string() + " -depth 8 rgb:" + out.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadFile(out);
-  }
-
-  // Pillow's red, green, blue bytes of a BMP file.
-  Bytes PillowPixels(const Bytes& bmp) {
-    const fs::path in = dir_ / "ours.bmp";
-    WriteFile(in, bmp);
-    std::istringstream result(RunOracle("bmp_pixels.py", "decode " + in.string()));
-    int width = 0;
-    int height = 0;
-    std::string hex;
-    result >> width >> height >> hex;
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
-    return FromHex(hex);
-  }
-
-  Bytes PillowBmp(const Bytes& rgb, const std::string& mode) {
-    const fs::path out = dir_ / "pillow.bmp";
-    RunOracle("bmp_pixels.py", "encode " + mode + " " + std::to_string(kWidth) + " " +
-                                   std::to_string(kHeight) + " " + ToHex(rgb) + " " + out.string());
-    return ReadFile(out);
-  }
-
-  fs::path dir_;
+  BmpOracle() : TRgbOracle("bmp", kWidth, kHeight) {}
 };
 
 struct ForeignCase {
@@ -147,7 +91,7 @@ TEST_F(BmpOracle, FilesWrittenByImageMagickLoadWithTheSamePixels) {
   };
   for (const ForeignCase& c : cases) {
     const Bytes rgb = Pattern(c.colours);
-    const Bytes file = MagickBmp(rgb, c.options);
+    const Bytes file = MagickWrite(rgb, c.options);
     auto loaded = LoadBmp(file);
     ASSERT_FALSE(loaded->aborting) << c.options;
     const int bits = loaded->params.BitsPerSample * (loaded->params.BitsPerSample == 5 ? 3 : 1) +
@@ -177,7 +121,7 @@ TEST_F(BmpOracle, FilesWrittenByPillowLoadWithTheSamePixels) {
     int colours;
   } cases[] = {{"RGB", 0}, {"RGBA", 0}, {"P", 12}, {"L", 0}, {"1", 2}};
   for (const auto& c : cases) {
-    const Bytes file = PillowBmp(Pattern(c.colours), c.mode);
+    const Bytes file = PillowWrite(Pattern(c.colours), c.mode);
     auto loaded = LoadBmp(file);
     ASSERT_FALSE(loaded->aborting) << c.mode;
     EXPECT_EQ(RgbDump(loaded->bitmap), PillowPixels(file)) << c.mode;

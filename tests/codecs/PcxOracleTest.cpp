@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Oracle.h"
+#include "codecs/RgbOracleFixture.h"
 #include "codecs/BmpTestSupport.h"
 #include "codecs/Pcx.h"
 
@@ -62,61 +63,13 @@ std::unique_ptr<Loaded> Load(const Bytes& file) {
   return loaded;
 }
 
-class PcxOracle : public testing::Test {
+class PcxOracle : public TRgbOracle {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/veilpix-pcx-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
+  PcxOracle() : TRgbOracle("pcx", kWidth, kHeight) {}
 
   Bytes MagickPcx(const Bytes& rgb, const std::string& options) {
-    const fs::path ppm = dir_ / "in.ppm";
-    const std::string header =
-        "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-    Bytes file(header.begin(), header.end());
-    file.insert(file.end(), rgb.begin(), rgb.end());
-    WriteFile(ppm, file);
-    const fs::path out = dir_ / "magick.pcx";
-    const std::string command =
-        std::string(kImageMagick) + " " + ppm.string() + " " + options + " PCX:" + out.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadFile(out);
+    return MagickWrite(rgb, options + " PCX:");
   }
-
-  Bytes MagickPixels(const Bytes& pcx) {
-    const fs::path in = dir_ / "ours.pcx";
-    const fs::path out = dir_ / "ours.rgb";
-    WriteFile(in, pcx);
-    const std::string command =
-        std::string(kImageMagick) + " PCX:" + in.string() + " -depth 8 rgb:" + out.string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadFile(out);
-  }
-
-  Bytes PillowPixels(const Bytes& pcx) {
-    const fs::path in = dir_ / "ours.pcx";
-    WriteFile(in, pcx);
-    std::istringstream result(RunOracle("pcx_pixels.py", "decode " + in.string()));
-    int width = 0;
-    int height = 0;
-    std::string hex;
-    result >> width >> height >> hex;
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
-    return FromHex(hex);
-  }
-
-  Bytes PillowPcx(const Bytes& rgb, const std::string& mode) {
-    const fs::path out = dir_ / "pillow.pcx";
-    RunOracle("pcx_pixels.py", "encode " + mode + " " + std::to_string(kWidth) + " " +
-                                   std::to_string(kHeight) + " " + ToHex(rgb) + " " + out.string());
-    return ReadFile(out);
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(PcxOracle, FilesWrittenByImageMagickLoadWithTheSamePixels) {
@@ -144,7 +97,7 @@ TEST_F(PcxOracle, FilesWrittenByPillowLoadWithTheSamePixels) {
     int colours;
   } cases[] = {{"RGB", 0}, {"P", 12}, {"L", 0}, {"1", 2}};
   for (const auto& c : cases) {
-    const Bytes file = PillowPcx(Pattern(c.colours), c.mode);
+    const Bytes file = PillowWrite(Pattern(c.colours), c.mode);
     auto loaded = Load(file);
     ASSERT_FALSE(loaded->aborting) << c.mode;
     EXPECT_EQ(RgbDump(loaded->bitmap), PillowPixels(file)) << c.mode;

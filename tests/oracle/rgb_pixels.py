@@ -1,8 +1,9 @@
-"""Pillow as an independent PCX codec.
+"""Pillow as an independent codec of the formats it reads and writes.
 
 decode FILE                      prints "width height rgb-hex" of the image
-encode MODE WIDTH HEIGHT HEX OUT writes the RGB pixels HEX as a PCX of MODE
-                                 ("1", "L", "P" or "RGB")
+encode MODE WIDTH HEIGHT HEX OUT writes the RGB pixels HEX in MODE ("1", "L",
+                                 "P", "RGB" or "RGBA") in the format that
+                                 OUT's extension names
 """
 import sys
 
@@ -22,7 +23,7 @@ def encode(mode, width, height, pixels, out):
         image = image.quantize(colors=256)
     elif mode != "RGB":
         image = image.convert(mode)
-    image.save(out, format="PCX")
+    image.save(out)
 
 
 if __name__ == "__main__":
