@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bitmap/Bitmap.h"
+#include "io/Endian.h"
 #include "platform/PhysicalMemory.h"
 
 namespace {
@@ -49,7 +50,7 @@ std::uint8_t Expand6(unsigned v) { return static_cast<std::uint8_t>((v & 0x3F) <
 
 void CopyRgb16Row(const std::uint8_t* src, std::uint8_t* dst, int width, bool is565) {
   for (int x = 0; x < width; ++x, dst += 3) {
-    const unsigned v = src[2 * x] | (src[2 * x + 1] << 8);
+    const unsigned v = LoadLE16(src + 2 * x);
     dst[0] = Expand5(v);
     dst[1] = is565 ? Expand6(v >> 5) : Expand5(v >> 5);
     dst[2] = is565 ? Expand5(v >> 11) : Expand5(v >> 10);

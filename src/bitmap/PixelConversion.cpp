@@ -8,6 +8,7 @@
 #include "bitmap/CieLab.h"
 #include "bitmap/GrayWeights.h"
 #include "codecs/Quantizer.h"
+#include "io/Endian.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ constexpr Byte kBayer[8][8] = {
 int DitherThreshold(int x, int y) { return kBayer[y & 7][x & 7] * 63 / 64; }
 
 bool BitAt(const Byte* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-
-unsigned WordAt(const Byte* p) { return p[0] | (p[1] << 8); }
-
-void PutWord(Byte* p, unsigned v) {
-  p[0] = static_cast<Byte>(v);
-  p[1] = static_cast<Byte>(v >> 8);
-}
 
 void PutBgr(Byte* out, Byte b, Byte g, Byte r) {
   out[0] = b;
@@ -83,7 +77,7 @@ void GrayToBgr(const Byte* in, Byte* out, int width, const RowParams&) {
 
 void Gray16ToBgr(const Byte* in, Byte* out, int width, const RowParams& p) {
   for (int x = 0; x < width; ++x, in += 2, out += 3)
-    std::memset(out, Gray16Level(WordAt(in), p), 3);
+    std::memset(out, Gray16Level(LoadLE16(in), p), 3);
 }
 
 void FloatToBgr(const Byte* in, Byte* out, int width, const RowParams&) {
@@ -134,7 +128,7 @@ void BgrToGray(const Byte* in, Byte* out, int width, const RowParams&) {
 
 void BgrToGray16(const Byte* in, Byte* out, int width, const RowParams&) {
   for (int x = 0; x < width; ++x, in += 3, out += 2)
-    PutWord(out, (in[2] * 54484u + in[1] * 183241u + in[0] * 19275u) / 1000);
+    StoreLE16(out, static_cast<std::uint16_t>((in[2] * 54484u + in[1] * 183241u + in[0] * 19275u) / 1000));
 }
 
 void BgrToFloat(const Byte* in, Byte* out, int width, const RowParams&) {
@@ -157,9 +151,9 @@ void BgrToCmyk(const Byte* in, Byte* out, int width, const RowParams&) {
 
 void BgrToRgb48(const Byte* in, Byte* out, int width, const RowParams&) {
   for (int x = 0; x < width; ++x, in += 3, out += 6) {
-    PutWord(out, in[2] * 257u);
-    PutWord(out + 2, in[1] * 257u);
-    PutWord(out + 4, in[0] * 257u);
+    StoreLE16(out, static_cast<std::uint16_t>(in[2] * 257u));
+    StoreLE16(out + 2, static_cast<std::uint16_t>(in[1] * 257u));
+    StoreLE16(out + 4, static_cast<std::uint16_t>(in[0] * 257u));
   }
 }
 

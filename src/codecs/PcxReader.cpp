@@ -187,7 +187,8 @@ void TPxPcxHeader::Read(TPxByteCursor& in) {
 void ReadPcxStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& parameters, bool headerOnly,
                    TPxIOProgress& progress, std::int64_t streamSize) {
   const std::int64_t start = stream.Position();
-  streamSize = std::min(streamSize, stream.Remaining());
+  // 0 or less: the rest of the stream.
+  streamSize = streamSize > 0 ? std::min(streamSize, stream.Remaining()) : stream.Remaining();
   TPxPcxHeader header;
   if (streamSize < static_cast<std::int64_t>(TPxPcxHeader::kSize) || !ReadHeader(stream, header)) {
     progress.Abort();

@@ -36,8 +36,7 @@ void SavePng(TPxCodecCall& call) {
 }
 
 void LoadPcx(TPxCodecCall& call) {
-  const std::int64_t size = call.sizeLimit > 0 ? call.sizeLimit : call.stream.Remaining();
-  ReadPcxStream(call.stream, call.bitmap, call.params, false, call.progress, size);
+  ReadPcxStream(call.stream, call.bitmap, call.params, false, call.progress, call.sizeLimit);
 }
 
 void SavePcx(TPxCodecCall& call) {

@@ -175,3 +175,10 @@ bool AdjustResolution(TPxBitmap& bitmap, TPxIOParams& params, bool filtered, boo
   }
   return StretchInto(bitmap, params.Width, params.Height, filtered, keepAlpha);
 }
+
+void ApplyDefaultDpi(TPxIOParams& params) {
+  constexpr int kLowestDpi = 2;
+  constexpr int kDefaultDpi = 300;
+  if (params.DpiX < kLowestDpi) params.SetDpiX(kDefaultDpi);
+  if (params.DpiY < kLowestDpi) params.SetDpiY(kDefaultDpi);
+}

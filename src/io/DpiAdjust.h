@@ -12,6 +12,9 @@ class TPxIOParams;
 // below 1 or the new size is out of range. False when the stretch failed.
 bool AdjustResolution(TPxBitmap& bitmap, TPxIOParams& params, bool filtered, bool keepAlpha);
 
+// After a read: a resolution below 2 takes the default of 300.
+void ApplyDefaultDpi(TPxIOParams& params);
+
 // Nearest-neighbour stretch in the source's pixel format: target column k
 // takes source column trunc(k * source width / width), rows likewise. The
 // palette is copied. False when the target cannot be allocated.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kDefaultDpi = 300;
-constexpr int kLowestDpi = 2;  // resolutions below this take the default
 constexpr std::size_t kReadAheadBytes = 8192;
 constexpr int kFinishedPercent = 100;
 
@@ -119,8 +117,7 @@ void TImageIO::RunLoad(TPxStream& stream, const TPxCodecEntry& codec, const std:
     Fail("cannot read " + NameOrStream(fileName) + ": damaged or not a " + FormatName(codec.id) +
          " file");
   }
-  if (params_.DpiX < kLowestDpi) params_.SetDpiX(kDefaultDpi);
-  if (params_.DpiY < kLowestDpi) params_.SetDpiY(kDefaultDpi);
+  ApplyDefaultDpi(params_);
   if (!AdjustDpi(*bitmap))
     Fail(NameOrStream(fileName) + ": not enough memory to adjust the resolution");
   if (header) stream.Seek(headerAt + static_cast<std::int64_t>(kStreamHeaderSize) + header->length);

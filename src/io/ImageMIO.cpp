@@ -21,8 +21,6 @@ namespace {
 
 constexpr int kFinishedPercent = 100;
 constexpr int kPageDuration = 100;  // milliseconds each TIFF page is shown
-constexpr int kLowestDpi = 2;
-constexpr int kDefaultDpi = 300;
 constexpr char kNoMultiFrameLoader[] = ": the multi-frame loader of this format is not available yet";
 constexpr char kNoReader[] = ": not an image of a known format";
 
@@ -233,8 +231,7 @@ int TImageMIO::ReadTiffPage(TPxStream& stream, std::int64_t start, int index, in
     FinishWork();
     throw;
   }
-  if (record.DpiX < kLowestDpi) record.SetDpiX(kDefaultDpi);
-  if (record.DpiY < kLowestDpi) record.SetDpiY(kDefaultDpi);
+  ApplyDefaultDpi(record);
   ApplyMask(bitmap, mask.get());
   if (AutoAdjustDPI) AdjustResolution(bitmap, record, FilteredAdjustDPI, false);
   record.SetImageIndex(index);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "io/ByteCursor.h"
 #include "io/Endian.h"
 #include "io/Stream.h"
 
@@ -17,11 +16,9 @@ constexpr std::size_t kLengthOffset = 8;
 std::optional<TPxStreamHeader> ReadStreamHeader(TPxStream& stream) {
   std::uint8_t bytes[kStreamHeaderSize];
   if (!stream.ReadExact(bytes, sizeof bytes)) return std::nullopt;
-  TPxByteCursor cursor(bytes, sizeof bytes);
   TPxStreamHeader header;
-  cursor.Copy(header.tag, kStreamHeaderTagSize);
-  cursor.Seek(kLengthOffset);
-  header.length = cursor.U32LE();
+  std::memcpy(header.tag, bytes, kStreamHeaderTagSize);
+  header.length = LoadLE32(bytes + kLengthOffset);
   return header;
 }
 

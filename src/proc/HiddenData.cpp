@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "io/Endian.h"
 #include "proc/ImageProc.h"
 #include "proc/UndoCaptions.h"
 
@@ -45,15 +46,12 @@ Header MakeHeader(std::int32_t size) {
     header.fill(0xFF);
     return header;
   }
-  const auto value = static_cast<std::uint32_t>(size);
-  for (int i = 0; i < 4; ++i) header[kMarkerSize + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  StoreLE32(header.data() + kMarkerSize, static_cast<std::uint32_t>(size));
   return header;
 }
 
 std::int32_t HeaderSize(const Header& header) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{header[kMarkerSize + i]} << (8 * i);
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(LoadLE32(header.data() + kMarkerSize));
 }
 
 // The record as a byte sequence: header, then payload (null: zero bytes).

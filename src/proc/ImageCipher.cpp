@@ -2,30 +2,23 @@
 
 #include <cstddef>
 
+#include "io/Endian.h"
 #include "proc/CipherKernels.h"
 #include "proc/UndoCaptions.h"
 
 namespace {
 
-std::uint32_t ReadWord(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-void WriteWord(std::uint8_t* bytes, std::uint32_t word) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
-}
-
 template <TPxCipherDirection direction>
 void CipherBlock(std::uint8_t* block, const TPxCipherKey& key) {
-  std::uint32_t y[1] = {ReadWord(block)};
-  std::uint32_t z[1] = {ReadWord(block + 4)};
+  std::uint32_t y[1] = {LoadLE32(block)};
+  std::uint32_t z[1] = {LoadLE32(block + 4)};
   if constexpr (direction == TPxCipherDirection::Encipher) {
     EncipherWords(y, z, KeyWords(key));
   } else {
     DecipherWords(y, z, KeyWords(key));
   }
-  WriteWord(block, y[0]);
-  WriteWord(block + 4, z[0]);
+  StoreLE32(block, y[0]);
+  StoreLE32(block + 4, z[0]);
 }
 
 // Row ends shorter than a block: the same XOR both ways.
@@ -41,13 +34,13 @@ TPxCipherKey KeywordToKey(std::string_view keyword) {
     for (int j = 0; j < 4; ++j) k[j] = c + (k[j] << (j + 3)) + (k[j] << (j + 13)) - k[j];
   }
   TPxCipherKey key;
-  for (int j = 0; j < 4; ++j) WriteWord(key.data() + 4 * j, k[j]);
+  for (int j = 0; j < 4; ++j) StoreLE32(key.data() + 4 * j, k[j]);
   return key;
 }
 
 TPxKeyWords KeyWords(const TPxCipherKey& key) {
-  return {ReadWord(key.data()), ReadWord(key.data() + 4), ReadWord(key.data() + 8),
-          ReadWord(key.data() + 12)};
+  return {LoadLE32(key.data()), LoadLE32(key.data() + 4), LoadLE32(key.data() + 8),
+          LoadLE32(key.data() + 12)};
 }
 
 void EncipherBlock(std::uint8_t* block, const TPxCipherKey& key) {
