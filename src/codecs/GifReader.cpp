@@ -23,10 +23,6 @@ constexpr TPxRGB kBlack{0, 0, 0};
 constexpr TPxRGB kWhite{255, 255, 255};
 constexpr std::uint8_t kTransparent = 0;
 
-void Report(TPxIOProgress& progress, int percent) {
-  if (progress.Handler) progress.Handler(progress.Sender, percent);
-}
-
 // Reads 2^(sizeField + 1) red, green, blue entries.
 bool ReadColourTable(TPxStream& stream, int sizeField, std::vector<TPxRGB>& table) {
   const std::size_t count = std::size_t{1} << (sizeField + 1);
@@ -106,7 +102,7 @@ class TGifReader {
         p_(p) {}
 
   int Read() {
-    Report(progress_, 0);
+    progress_.Report(0);
     if (!ReadHeader() || stream_.Remaining() <= 0) {
       progress_.Abort();
       return 0;
@@ -124,7 +120,7 @@ class TGifReader {
     }
     p_.ImageCount = frames;
     p_.GifImageCount = frames;
-    if (!progress_.IsAborting()) Report(progress_, 100);
+    if (!progress_.IsAborting()) progress_.Report(100);
     return frames;
   }
 
@@ -208,7 +204,7 @@ class TGifReader {
   }
 
   void ReadWantedFrame(const TGifDescriptor& d, const std::vector<TPxRGB>& table, int sizeField) {
-    Report(progress_, 30);
+    progress_.Report(30);
     SetFrameFields(d, table);
     std::vector<std::uint8_t> pixels;
     if (!headerOnly_) {
@@ -216,7 +212,7 @@ class TGifReader {
         progress_.Abort();
         return;
       }
-      Report(progress_, 70);
+      progress_.Report(70);
     }
     p_.ColorMap = table;
     p_.BitsPerSample = sizeField + 1;

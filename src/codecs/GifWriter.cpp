@@ -8,6 +8,7 @@
 
 #include "codecs/Gif.h"
 #include "codecs/Quantizer.h"
+#include "codecs/RgbSource.h"
 #include "codecs/TwoColour.h"
 #include "io/Endian.h"
 #include "io/LzwFunctions.h"
@@ -20,10 +21,6 @@ constexpr std::uint8_t kOpaque = 255;
 constexpr int kDisposalMask = 7;
 constexpr std::uint8_t kAspectWritten = 0;
 constexpr std::size_t kMaxSubBlockBytes = 255;
-
-void Report(TPxIOProgress& progress, int percent) {
-  if (progress.Handler) progress.Handler(progress.Sender, percent);
-}
 
 void PutLE16(std::vector<std::uint8_t>& out, int value) {
   std::uint8_t bytes[2];
@@ -60,7 +57,7 @@ class TGifWriter {
         palette_(std::size_t{1} << bits_) {}
 
   void Write() {
-    Report(progress_, 0);
+    progress_.Report(0);
     if (progress_.IsAborting()) return;
     const int width = bitmap_.Width();
     const int height = bitmap_.Height();
@@ -81,10 +78,10 @@ class TGifWriter {
     } else {
       IndexColours(indices);
     }
-    Report(progress_, 30);
+    progress_.Report(30);
     if (progress_.IsAborting()) return;
     if (!Put(Head(width, height))) return;
-    Report(progress_, 70);
+    progress_.Report(70);
     if (progress_.IsAborting()) return;
     const TPxGifLzwCompress encode =
         p_.GifLzwCompress != nullptr ? p_.GifLzwCompress : LzwCodecs().gifCompress;
@@ -93,7 +90,7 @@ class TGifWriter {
       progress_.Abort();
       return;
     }
-    if (Put(Tail())) Report(progress_, 100);
+    if (Put(Tail())) progress_.Report(100);
   }
 
  private:
@@ -124,7 +121,7 @@ class TGifWriter {
   void IndexColours(std::vector<std::uint8_t>& indices) {
     TPxBitmap copy;
     const bool indexed = bitmap_.PixelFormat() == px8p && bitmap_.PaletteCount() <= colours_;
-    const TPxBitmap& source = indexed || bitmap_.PixelFormat() == px24RGB ? bitmap_ : RgbCopy(copy);
+    const TPxBitmap& source = indexed ? bitmap_ : RgbSource(bitmap_, copy);
     if (source.PixelFormat() != px8p && source.PixelFormat() != px24RGB) {
       progress_.Abort();
       return;
@@ -145,12 +142,6 @@ class TGifWriter {
         out[x] = static_cast<std::uint8_t>(index);
       }
     }
-  }
-
-  const TPxBitmap& RgbCopy(TPxBitmap& copy) const {
-    copy.Assign(bitmap_);
-    copy.SetPixelFormat(px24RGB);
-    return copy;
   }
 
   // The index written for a colour of the record.

@@ -12,6 +12,7 @@
 #include "codecs/Png.h"
 #include "codecs/PngCallbacks.h"
 #include "codecs/Quantizer.h"
+#include "codecs/RgbSource.h"
 #include "codecs/TwoColour.h"
 
 namespace {
@@ -105,12 +106,6 @@ class PngWriter {
   void WriteRows();
   const std::uint8_t* BuildRow(int y);
 
-  const TPxBitmap& Converted(TPxPixelFormat format) {
-    scratch_.Assign(bitmap_);
-    scratch_.SetPixelFormat(format);
-    return scratch_;
-  }
-
   TPxBitmap& bitmap_;
   TPxIOParams& params_;
   const TPxMask* mask_;
@@ -139,7 +134,7 @@ void PngWriter::ChooseSource() {
   }
   const bool usable =
       format == px24RGB || (grayOrPalette && (format == px8p || format == px8g || format == px16g));
-  source_ = usable ? &bitmap_ : &Converted(px24RGB);
+  source_ = usable ? &bitmap_ : &RgbSource(bitmap_, scratch_);
 }
 
 void PngWriter::ChooseOutput() {

@@ -6,6 +6,7 @@
 
 #include "bitmap/GrayWeights.h"
 #include "bitmap/RgbPixels.h"
+#include "codecs/RgbSource.h"
 
 namespace {
 
@@ -41,13 +42,8 @@ void SetBit(std::uint8_t* row, int x) {
 bool TwoColourToMono(const TPxBitmap& source, TPxBitmap& mono, TPxMonoPalette& palette) {
   if (source.IsEmpty()) return false;
   TPxBitmap converted;
-  const TPxBitmap* rgb = &source;
-  if (source.PixelFormat() != px24RGB) {
-    converted.Assign(source);
-    converted.SetPixelFormat(px24RGB);
-    if (converted.PixelFormat() != px24RGB) return false;
-    rgb = &converted;
-  }
+  const TPxBitmap* rgb = &RgbSource(source, converted);
+  if (rgb->PixelFormat() != px24RGB) return false;
   auto colours = ExactlyTwoColours(*rgb);
   if (!colours) return false;
   if (RoundedGray((*colours)[1]) < RoundedGray((*colours)[0]))

@@ -21,6 +21,11 @@ struct TPxIOProgress {
     PerUnit = rows > 0 ? 100.0 / rows : 0;
     lastReported_ = -1;
   }
+  // A percentage of its own, straight to the handler.
+  void Report(int per) const {
+    if (Handler) Handler(Sender, per);
+  }
+
   // After a row: the handler hears of it when the percentage changed.
   void RowDone(int row) {
     if (!Handler) return;
