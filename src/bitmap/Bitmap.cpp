@@ -14,14 +14,6 @@ namespace {
 constexpr std::int64_t kUnknownMemoryThreshold = 33554432;  // 32 MiB
 constexpr int kPaletteSize = 256;
 
-// Bytes per stored row, or -1 when that does not fit in 32 bits.
-std::int64_t RowLengthFor(int width, int bits, int alignment) {
-  const std::int64_t rowBits = std::int64_t{width} * bits;
-  const std::int64_t length = alignment == 32
-                                  ? (rowBits + 31) / 32 * 4
-                                  : (rowBits + alignment - 1) / alignment * (alignment / 8);
-  return length > INT_MAX ? -1 : length;
-}
 
 std::int64_t DefaultFileStorageThreshold() {
   const std::int64_t setting = StorageSettings().fileStorageThreshold;

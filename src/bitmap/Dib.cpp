@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "bitmap/PixelFormat.h"
+
 namespace {
 
 bool IsSupportedBitCount(int bitCount) {
@@ -16,9 +18,7 @@ bool IsSupportedBitCount(int bitCount) {
 }  // namespace
 
 int TPxDib::StrideFor(int width, int bitCount) {
-  const long long bits = static_cast<long long>(width) * bitCount;
-  const long long stride = (bits + 31) / 32 * 4;
-  return stride > 0x7fffffffLL ? -1 : static_cast<int>(stride);
+  return static_cast<int>(RowLengthFor(width, bitCount, 32));
 }
 
 bool TPxDib::Create(int width, int height, int bitCount, Kind kind) {

@@ -29,12 +29,17 @@ std::string NotAllowedText(TPxPixelFormat format) {
          "TImageView.LegacyBitmap=false.";
 }
 
+// A new platform bitmap of a format keeps its colours in its palette.
+void SetDisplayPalette(TPxDib& dib, TPxPixelFormat format) {
+  if (format == px1g) dib.SetBlackWhitePalette();
+  if (format == px8g) dib.SetGrayRampPalette();
+}
+
 // Fills a platform bitmap from a bitmap in a displayable format.
 bool CopyIntoDib(const TPxBitmap& from, TPxDib& dib) {
   const int bits = DisplayBitCount(from.PixelFormat());
   if (bits == 0 || !dib.Create(from.Width(), from.Height(), bits)) return false;
-  if (from.PixelFormat() == px1g) dib.SetBlackWhitePalette();
-  if (from.PixelFormat() == px8g) dib.SetGrayRampPalette();
+  SetDisplayPalette(dib, from.PixelFormat());
   if (from.PixelFormat() == px8p) {
     for (int i = 0; i < std::min<int>(from.PaletteCount(), 256); ++i) {
       from.GetPaletteEntry(i, dib.Palette()[static_cast<std::size_t>(i)]);
@@ -112,11 +117,9 @@ bool TPxBitmap::AllocateDisplay(std::int64_t size) {
     lastError_ = NotAllowedText(format_);
     return false;
   }
-  const TPxPixelFormat shown = format_ == px16g ? px8g : format_;
   auto dib = std::make_unique<TPxDib>();
   if (!dib->Create(width_, height_, DisplayBitCount(format_))) return false;
-  if (shown == px1g) dib->SetBlackWhitePalette();
-  if (shown == px8g) dib->SetGrayRampPalette();
+  SetDisplayPalette(*dib, format_ == px16g ? px8g : format_);
   TPxDib* raw = dib.get();
   AttachPlatformBitmap(raw, std::move(dib));
   return true;

@@ -1,5 +1,7 @@
 #include "bitmap/PixelFormat.h"
 
+#include <climits>
+
 namespace {
 
 struct FormatFacts {
@@ -21,6 +23,12 @@ const FormatFacts& Facts(TPxPixelFormat format) {
 }  // namespace
 
 bool IsValidPixelFormat(int value) { return value >= 0 && value < kPixelFormatCount; }
+
+std::int64_t RowLengthFor(int width, int bits, int alignment) {
+  const std::int64_t rowBits = std::int64_t{width} * bits;
+  const std::int64_t length = (rowBits + alignment - 1) / alignment * (alignment / 8);
+  return length > INT_MAX ? -1 : length;
+}
 
 int PixelFormatBits(TPxPixelFormat format) { return Facts(format).bits; }
 

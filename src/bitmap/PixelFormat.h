@@ -41,3 +41,7 @@ int PixelFormatBits(TPxPixelFormat format);
 int PixelFormatChannels(TPxPixelFormat format);
 const char* PixelFormatName(TPxPixelFormat format);
 bool IsValidPixelFormat(int value);
+
+// Bytes of a stored row of `width` pixels padded to `alignment` bits (a
+// multiple of 8), or -1 when that does not fit in 32 bits.
+std::int64_t RowLengthFor(int width, int bits, int alignment);
