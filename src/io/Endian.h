@@ -31,3 +31,25 @@ inline void StoreBE16(std::uint8_t* p, std::uint16_t v) {
 inline void StoreBE32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
+
+// Either byte order, as a file declares it.
+inline std::uint16_t Load16(const std::uint8_t* p, bool bigEndian) {
+  return bigEndian ? LoadBE16(p) : LoadLE16(p);
+}
+inline std::uint32_t Load32(const std::uint8_t* p, bool bigEndian) {
+  return bigEndian ? LoadBE32(p) : LoadLE32(p);
+}
+inline void Store16(std::uint8_t* p, std::uint16_t v, bool bigEndian) {
+  if (bigEndian) {
+    StoreBE16(p, v);
+  } else {
+    StoreLE16(p, v);
+  }
+}
+inline void Store32(std::uint8_t* p, std::uint32_t v, bool bigEndian) {
+  if (bigEndian) {
+    StoreBE32(p, v);
+  } else {
+    StoreLE32(p, v);
+  }
+}

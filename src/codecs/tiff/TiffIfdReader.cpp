@@ -55,11 +55,11 @@ std::vector<std::uint8_t> TPxTiffFile::BytesUpTo(std::uint64_t offset, std::uint
 }
 
 std::uint16_t TPxTiffFile::U16(const std::uint8_t* p) const {
-  return bigEndian_ ? LoadBE16(p) : LoadLE16(p);
+  return Load16(p, bigEndian_);
 }
 
 std::uint32_t TPxTiffFile::U32(const std::uint8_t* p) const {
-  return bigEndian_ ? LoadBE32(p) : LoadLE32(p);
+  return Load32(p, bigEndian_);
 }
 
 // ---- Values ---------------------------------------------------------------
@@ -77,11 +77,7 @@ std::uint32_t TPxTiffIfd::Count(std::uint16_t tag) const {
 }
 
 void TPxTiffIfd::FieldBytes(const TPxTiffIfdEntry& entry, std::uint8_t out[4]) const {
-  if (file_->BigEndian()) {
-    StoreBE32(out, entry.value);
-  } else {
-    StoreLE32(out, entry.value);
-  }
+  Store32(out, entry.value, file_->BigEndian());
 }
 
 std::vector<std::uint8_t> TPxTiffIfd::ValueBytes(const TPxTiffIfdEntry& entry) const {

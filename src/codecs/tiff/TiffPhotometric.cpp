@@ -157,7 +157,7 @@ void TPxTiffRowConverter::Unpack(const std::uint8_t* stored, std::uint32_t width
   const std::uint32_t bits = layout_.bits;
   if (bits == kWordBits) {
     for (std::size_t i = 0; i < count; ++i) {
-      samples_[i] = bigEndian_ ? LoadBE16(stored + 2 * i) : LoadLE16(stored + 2 * i);
+      samples_[i] = Load16(stored + 2 * i, bigEndian_);
     }
     return;
   }

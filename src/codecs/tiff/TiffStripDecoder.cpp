@@ -127,11 +127,7 @@ void UndoPredictor(const TPxTiffLayout& layout, bool bigEndian, std::uint8_t* ro
     for (std::size_t i = samples; i < count; ++i) {
       std::uint8_t* p = row + 2 * i;
       const std::uint8_t* q = row + 2 * (i - samples);
-      if (bigEndian) {
-        StoreBE16(p, static_cast<std::uint16_t>(LoadBE16(p) + LoadBE16(q)));
-      } else {
-        StoreLE16(p, static_cast<std::uint16_t>(LoadLE16(p) + LoadLE16(q)));
-      }
+      Store16(p, static_cast<std::uint16_t>(Load16(p, bigEndian) + Load16(q, bigEndian)), bigEndian);
     }
   }
 }
