@@ -36,3 +36,13 @@ inline Bytes RowBytes(const TPxBitmap& bitmap, int y) {
 inline void SetRow(TPxBitmap& bitmap, int y, const Bytes& bytes) {
   std::memcpy(bitmap.Scanline(y), bytes.data(), bytes.size());
 }
+
+// The pixel bytes of every row, top row first.
+inline Bytes PixelBytes(const TPxBitmap& bitmap) {
+  Bytes bytes;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const Bytes row = RowBytes(bitmap, y);
+    bytes.insert(bytes.end(), row.begin(), row.end());
+  }
+  return bytes;
+}

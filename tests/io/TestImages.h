@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap/Bitmap.h"
+#include "bitmap/PixelRows.h"
 #include "io/ImageIO.h"
 
 // A fresh directory under the test temp dir, removed with the object.
@@ -50,16 +51,6 @@ inline std::unique_ptr<TPxBitmap> PatternBitmap(int width, int height, TPxPixelF
     }
   }
   return bitmap;
-}
-
-// The bytes of every row that hold pixels.
-inline std::vector<std::uint8_t> PixelBytes(const TPxBitmap& bitmap) {
-  std::vector<std::uint8_t> bytes;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* row = bitmap.Scanline(y);
-    bytes.insert(bytes.end(), row, row + bitmap.PixelBytesPerRow());
-  }
-  return bytes;
 }
 
 inline void SaveImage(TPxBitmap& bitmap, const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Dib.h"
+#include "bitmap/PixelRows.h"
 #include "proc/ImageProc.h"
 #include "proc/ProcTarget.h"
 
@@ -66,16 +67,6 @@ inline Bytes PatternBytes(std::size_t count, std::uint32_t seed) {
   return bytes;
 }
 
-// The pixel bytes of every row, top row first.
-inline Bytes PixelBytes(const TPxBitmap& bitmap) {
-  Bytes bytes;
-  const auto perRow = static_cast<std::size_t>(bitmap.PixelBytesPerRow());
-  for (int r = 0; r < bitmap.Height(); ++r) {
-    const std::uint8_t* row = bitmap.Scanline(r);
-    bytes.insert(bytes.end(), row, row + perRow);
-  }
-  return bytes;
-}
 
 inline void SetPixelBytes(TPxBitmap& bitmap, const Bytes& bytes) {
   const auto perRow = static_cast<std::size_t>(bitmap.PixelBytesPerRow());
