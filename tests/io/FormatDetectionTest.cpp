@@ -145,17 +145,6 @@ TPxFileType Detect(const Bytes& bytes) {
   return DetectStreamFormat(stream);
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 const Bytes kBmpContent = Padded("BM", 64);
 
 }  // namespace

@@ -48,11 +48,6 @@ std::unique_ptr<Decoded> Decode(const Bytes& file, int page = 0, bool native = f
   return d;
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Blue, green, red of every pixel; bilevel pixels are 0 or 255.
 Bytes Bgr(const TPxBitmap& bitmap) {
   Bytes out;
