@@ -138,3 +138,33 @@ inline Bytes Table(std::initializer_list<TPxRGB> colours) {
   for (const TPxRGB& c : colours) bytes.insert(bytes.end(), {c.b, c.g, c.r, 0});
   return bytes;
 }
+
+// Red, green, blue bytes of a test image with at most `colours` colours
+// (0: many; 2: black and white).
+inline Bytes RgbPattern(int width, int height, int colours) {
+  Bytes rgb;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      TPxRGB c;
+      if (colours == 0) {
+        c = TPxRGB{static_cast<std::uint8_t>(x * 12), static_cast<std::uint8_t>(y * 28 + x),
+                   static_cast<std::uint8_t>(255 - x * y)};
+      } else if (colours == 2) {
+        const std::uint8_t v = (x + y) % 3 == 0 ? 255 : 0;
+        c = TPxRGB{v, v, v};
+      } else {
+        c = PatternColour(x, y, colours);
+      }
+      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+  }
+  return rgb;
+}
+
+// A px24RGB bitmap of red, green, blue bytes.
+inline std::unique_ptr<TPxBitmap> RgbBitmap(int width, int height, const Bytes& rgb) {
+  return RgbImage(width, height, [&](int x, int y) {
+    const std::uint8_t* p = &rgb[3 * (y * width + x)];
+    return TPxRGB{p[2], p[1], p[0]};
+  });
+}

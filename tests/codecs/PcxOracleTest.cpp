@@ -20,34 +20,9 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 21;
 constexpr int kHeight = 9;
 
-// Red, green, blue bytes of the test image with at most `colours` colours
-// (0: many; 2: black and white).
-Bytes Pattern(int colours) {
-  Bytes rgb;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      TPxRGB c;
-      if (colours == 0) {
-        c = TPxRGB{static_cast<std::uint8_t>(x * 12), static_cast<std::uint8_t>(y * 28 + x),
-                   static_cast<std::uint8_t>(255 - x * y)};
-      } else if (colours == 2) {
-        const std::uint8_t v = (x + y) % 3 == 0 ? 255 : 0;
-        c = TPxRGB{v, v, v};
-      } else {
-        c = PatternColour(x, y, colours);
-      }
-      rgb.insert(rgb.end(), {c.r, c.g, c.b});
-    }
-  }
-  return rgb;
-}
+Bytes Pattern(int colours) { return RgbPattern(kWidth, kHeight, colours); }
 
-std::unique_ptr<TPxBitmap> BitmapOf(const Bytes& rgb) {
-  return RgbImage(kWidth, kHeight, [&](int x, int y) {
-    const std::uint8_t* p = &rgb[3 * (y * kWidth + x)];
-    return TPxRGB{p[2], p[1], p[0]};
-  });
-}
+std::unique_ptr<TPxBitmap> BitmapOf(const Bytes& rgb) { return RgbBitmap(kWidth, kHeight, rgb); }
 
 struct Loaded {
   TPxBitmap bitmap;
