@@ -18,10 +18,14 @@ inline std::unique_ptr<TPxMask> NewMask(int width, int height) {
 }
 
 // Makes a reader's separate mask the bitmap's alpha channel; a mask of
-// another size is ignored.
+// another size is ignored. The reader wrote into the mask after NewMask
+// filled it, so it is no longer known to be all opaque.
 inline void ApplyMask(TPxBitmap& bitmap, const TPxMask* mask) {
   if (mask == nullptr || mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height()) {
     return;
   }
-  if (TPxBitmap* alpha = bitmap.AlphaChannel()) alpha->Assign(*mask);
+  if (TPxBitmap* alpha = bitmap.AlphaChannel()) {
+    alpha->Assign(*mask);
+    alpha->SetAllMax(false);
+  }
 }

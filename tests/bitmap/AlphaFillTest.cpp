@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "bitmap/Bitmap.h"
+#include "bitmap/Mask.h"
 #include "bitmap/PixelRows.h"
 
 namespace {
@@ -98,6 +100,19 @@ TEST(AlphaChannelTest, NoneForAlphaChannelsAndEmptyBitmaps) {
   TPxBitmap empty;
   EXPECT_EQ(empty.AlphaChannel(), nullptr);
   EXPECT_FALSE(empty.HasAlphaChannel());
+}
+
+// A reader writes its alpha into a mask that NewMask filled opaque; the
+// alpha channel must not claim to be all opaque afterwards (writers drop it).
+TEST(AlphaChannelTest, TakesReaderMaskAsNotAllOpaque) {
+  std::unique_ptr<TPxMask> mask = NewMask(2, 1);
+  ASSERT_NE(mask, nullptr);
+  mask->Scanline(0)[1] = 0;
+  TPxBitmap bitmap(2, 1, px24RGB);
+  ApplyMask(bitmap, mask.get());
+  ASSERT_TRUE(bitmap.HasAlphaChannel());
+  EXPECT_FALSE(bitmap.AlphaChannel()->AllMax());
+  EXPECT_EQ(RowBytes(*bitmap.AlphaChannel(), 0), (Bytes{kMaskOpaque, 0}));
 }
 
 TEST(AlphaChannelTest, FollowsOwnerLocation) {
