@@ -7,10 +7,10 @@
 // Where a control sits in its parent.
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-// The parent's layout of aligned controls: in the order they were added,
-// top and bottom controls take their height across the whole remaining
-// width, left and right controls their width down the remaining height, and
-// client controls the rest. Placed controls keep their rectangle, optionally
+// The parent's layout of aligned controls: first the top controls, then
+// the bottom, left and right ones, each kind in the order added, take their
+// height across the remaining width or their width down the remaining
+// height; client controls get the rest. Placed controls keep their rectangle, optionally
 // stretching their right edge with the parent's width.
 class TAlignLayout : public QLayout {
  public:
@@ -43,5 +43,7 @@ class TAlignLayout : public QLayout {
     QRect placed;
     int rightMargin;  // -1: fixed width
   };
+  static void Place(const Entry& entry, const QRect& client, QRect& rest);
+
   QList<Entry> entries_;
 };

@@ -138,5 +138,6 @@ class TImageMView : public QAbstractScrollArea, private TImageListObserver {
   QImage frameNormal_;
   QImage frameSelected_;
   int pressedIndex_ = -1;
+  int anchor_ = -1;  // where a Shift range starts
   Qt::KeyboardModifiers pressedModifiers_;
 };

@@ -4,11 +4,14 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "bitmap/Color.h"
 #include "widgets/TextStyleTable.h"
+
+class QPainter;
 
 // A piece of text of a rich-text view: the 8-bit text, its style and
 // whether it continues the current line.
@@ -43,6 +46,7 @@ class TRichTextView : public QWidget {
 
   int LeftMargin = 5;
   int RightMargin = 5;
+  int TopMargin = 2;
   // Selected text is drawn in this colour on the system highlight colour.
   TColor SelectedTextColor = 0x80FFFF;
   // Characters that end a word for selection by word.
@@ -91,6 +95,10 @@ class TRichTextView : public QWidget {
   QString PieceText(int piece) const;
   bool IsDelimiter(QChar c) const;
   void Layout();
+  // Ends line `line`, whose items start at `first`: gives them one height
+  // and baseline; returns the top of the next line.
+  int CloseLine(std::size_t first, int line, int top, int emptyHeight);
+  void PaintItem(QPainter& painter, const TDrawItem& item);
 
   TTextStyleTable* styles_ = nullptr;
   std::vector<TLineInfo> pieces_;
