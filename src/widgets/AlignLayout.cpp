@@ -68,39 +68,39 @@ void TAlignLayout::setGeometry(const QRect& rect) {
 }
 
 void TAlignLayout::Place(const Entry& e, const QRect& client, QRect& rest) {
-    QRect r;
-    switch (e.align) {
-      case TAlign::alTop:
-        r = QRect(rest.left(), rest.top(), rest.width(), std::min(e.extent, rest.height()));
-        rest.setTop(r.bottom() + 1);
-        break;
-      case TAlign::alBottom:
-        r = QRect(rest.left(), rest.bottom() + 1 - std::min(e.extent, rest.height()), rest.width(),
-                  std::min(e.extent, rest.height()));
-        rest.setBottom(r.top() - 1);
-        break;
-      case TAlign::alLeft:
-        r = QRect(rest.left(), rest.top(), std::min(e.extent, rest.width()), rest.height());
-        rest.setLeft(r.right() + 1);
-        break;
-      case TAlign::alRight:
-        r = QRect(rest.right() + 1 - std::min(e.extent, rest.width()), rest.top(),
-                  std::min(e.extent, rest.width()), rest.height());
-        rest.setRight(r.left() - 1);
-        break;
-      case TAlign::alClient:
-        r = rest;
-        break;
-      case TAlign::alNone:
-        r = e.placed.translated(client.topLeft());
-        if (e.rightMargin >= 0) r.setRight(client.right() - e.rightMargin);
-        break;
-    }
-    if (r.width() < 0) r.setWidth(0);
-    if (r.height() < 0) r.setHeight(0);
-    if (QWidget* w = e.item->widget()) {
-      w->setGeometry(r);
-    } else {
-      e.item->setGeometry(r);
-    }
+  QRect r;
+  switch (e.align) {
+    case TAlign::alTop:
+      r = QRect(rest.left(), rest.top(), rest.width(), std::min(e.extent, rest.height()));
+      rest.setTop(r.bottom() + 1);
+      break;
+    case TAlign::alBottom:
+      r = QRect(rest.left(), rest.bottom() + 1 - std::min(e.extent, rest.height()), rest.width(),
+                std::min(e.extent, rest.height()));
+      rest.setBottom(r.top() - 1);
+      break;
+    case TAlign::alLeft:
+      r = QRect(rest.left(), rest.top(), std::min(e.extent, rest.width()), rest.height());
+      rest.setLeft(r.right() + 1);
+      break;
+    case TAlign::alRight:
+      r = QRect(rest.right() + 1 - std::min(e.extent, rest.width()), rest.top(),
+                std::min(e.extent, rest.width()), rest.height());
+      rest.setRight(r.left() - 1);
+      break;
+    case TAlign::alClient:
+      r = rest;
+      break;
+    case TAlign::alNone:
+      r = e.placed.translated(client.topLeft());
+      if (e.rightMargin >= 0) r.setRight(client.right() - e.rightMargin);
+      break;
+  }
+  if (r.width() < 0) r.setWidth(0);
+  if (r.height() < 0) r.setHeight(0);
+  if (QWidget* w = e.item->widget()) {
+    w->setGeometry(r);
+  } else {
+    e.item->setGeometry(r);
+  }
 }

@@ -47,6 +47,7 @@ bool ImageToBitmap(const QImage& image, TPxBitmap& bitmap) {
   if (!bitmap.Allocate(rgb.width(), rgb.height(), px24RGB)) return false;
   bitmap.RemoveAlphaChannel(false);
   const auto bytes = static_cast<std::size_t>(rgb.width()) * kRgbBytes;
-  for (int y = 0; y < rgb.height(); ++y) std::memcpy(bitmap.Scanline(y), rgb.constScanLine(y), bytes);
+  for (int y = 0; y < rgb.height(); ++y)
+    std::memcpy(bitmap.Scanline(y), rgb.constScanLine(y), bytes);
   return true;
 }

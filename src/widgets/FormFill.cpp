@@ -27,8 +27,9 @@ void PaintGradient(QPainter& painter, const QRect& rect, TColor from, TColor to,
                                    Blend(ColorBlue(from), ColorBlue(to), i, last));
     const int begin = length * i / steps;
     const int end = length * (i + 1) / steps;
-    const QRect band = vertical ? QRect(rect.left(), rect.top() + begin, rect.width(), end - begin)
-                                : QRect(rect.left() + begin, rect.top(), end - begin, rect.height());
+    const QRect band = vertical
+                           ? QRect(rect.left(), rect.top() + begin, rect.width(), end - begin)
+                           : QRect(rect.left() + begin, rect.top(), end - begin, rect.height());
     painter.fillRect(band, ToQColor(color));
   }
 }

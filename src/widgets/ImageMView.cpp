@@ -218,7 +218,8 @@ void TImageMView::PaintCaption(QPainter& painter, const TPxMText& caption, const
   if (caption.Text.empty()) return;
   painter.setFont(font.ToQFont());
   painter.setPen(ToQColor(font.Color));
-  const QString text = QString::fromUtf8(caption.Text.data(), static_cast<qsizetype>(caption.Text.size()));
+  const QString text =
+      QString::fromUtf8(caption.Text.data(), static_cast<qsizetype>(caption.Text.size()));
   const QRect inner = rect.adjusted(kCaptionIndent, 0, -kCaptionIndent, 0);
   painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
                    painter.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
@@ -229,7 +230,8 @@ void TImageMView::PaintEntry(QPainter& painter, int index, const TThumbnailGeome
   if (frame_) {
     painter.drawImage(g.Cell.topLeft(), selected ? frameSelected_ : frameNormal_);
   } else {
-    if (settings_.DrawImageBackground) painter.fillRect(g.Cell, ToQColor(settings_.ThumbnailsBackground));
+    if (settings_.DrawImageBackground)
+      painter.fillRect(g.Cell, ToQColor(settings_.ThumbnailsBackground));
     if (settings_.ThumbnailsBorderWidth > 0) {
       QPen pen(ToQColor(settings_.ThumbnailsBorderColor), settings_.ThumbnailsBorderWidth);
       pen.setJoinStyle(Qt::MiterJoin);
@@ -241,7 +243,8 @@ void TImageMView::PaintEntry(QPainter& painter, int index, const TThumbnailGeome
   }
   const TPxBitmap& image = list_.EntryImage(index);
   if (!image.IsEmpty()) {
-    const QRect target = TThumbnailLayout::FitInto(QSize(image.Width(), image.Height()), g.ImageArea);
+    const QRect target =
+        TThumbnailLayout::FitInto(QSize(image.Width(), image.Height()), g.ImageArea);
     const QPixmap& thumbnail = Thumbnail(index, target.size());
     if (!thumbnail.isNull()) painter.drawPixmap(target.topLeft(), thumbnail);
   }
@@ -330,18 +333,36 @@ void TImageMView::keyPressEvent(QKeyEvent* event) {
   if (count == 0) return QAbstractScrollArea::keyPressEvent(event);
   const int columns = Layout().Columns();
   const int current = std::max(0, SelectedIndex());
-  const int rowsPerPage = std::max(1, viewport()->height() / (Layout().CellSize().height() + settings_.VertBorder));
+  const int rowsPerPage =
+      std::max(1, viewport()->height() / (Layout().CellSize().height() + settings_.VertBorder));
   int target = -1;
   switch (event->key()) {
-    case Qt::Key_Left: target = current - 1; break;
-    case Qt::Key_Right: target = current + 1; break;
-    case Qt::Key_Up: target = current - columns; break;
-    case Qt::Key_Down: target = current + columns; break;
-    case Qt::Key_PageUp: target = current - columns * rowsPerPage; break;
-    case Qt::Key_PageDown: target = current + columns * rowsPerPage; break;
-    case Qt::Key_Home: target = 0; break;
-    case Qt::Key_End: target = count - 1; break;
-    default: return QAbstractScrollArea::keyPressEvent(event);
+    case Qt::Key_Left:
+      target = current - 1;
+      break;
+    case Qt::Key_Right:
+      target = current + 1;
+      break;
+    case Qt::Key_Up:
+      target = current - columns;
+      break;
+    case Qt::Key_Down:
+      target = current + columns;
+      break;
+    case Qt::Key_PageUp:
+      target = current - columns * rowsPerPage;
+      break;
+    case Qt::Key_PageDown:
+      target = current + columns * rowsPerPage;
+      break;
+    case Qt::Key_Home:
+      target = 0;
+      break;
+    case Qt::Key_End:
+      target = count - 1;
+      break;
+    default:
+      return QAbstractScrollArea::keyPressEvent(event);
   }
   UserSelectOnly(std::clamp(target, 0, count - 1));
 }
@@ -367,7 +388,10 @@ void TImageMView::ImageDeleted(int index) { cache_.erase(cache_.begin() + index)
 void TImageMView::ImageMoved(int from, int to) {
   EntryCache moved = std::move(cache_[from]);
   cache_.erase(cache_.begin() + from);
-  cache_.insert(cache_.begin() + std::min<int>(to, static_cast<int>(cache_.size())), std::move(moved));
+  cache_.insert(cache_.begin() + std::min<int>(to, static_cast<int>(cache_.size())),
+                std::move(moved));
 }
 
-void TImageMView::ImagesExchanged(int first, int second) { std::swap(cache_[first], cache_[second]); }
+void TImageMView::ImagesExchanged(int first, int second) {
+  std::swap(cache_[first], cache_[second]);
+}

@@ -157,10 +157,9 @@ TRichTextView::TextPos TRichTextView::PosAt(const QPoint& point) const {
   const QFontMetrics metrics(FontOf(pieces_[best->Piece].StyleNo));
   int offset = 0;
   const int n = static_cast<int>(best->Text.size());
-  while (offset < n &&
-         best->Rect.left() + metrics.horizontalAdvance(best->Text.left(offset + 1)) -
-                 metrics.horizontalAdvance(best->Text[offset]) / 2 <=
-             point.x()) {
+  while (offset < n && best->Rect.left() + metrics.horizontalAdvance(best->Text.left(offset + 1)) -
+                               metrics.horizontalAdvance(best->Text[offset]) / 2 <=
+                           point.x()) {
     ++offset;
   }
   return {best->Piece, best->Start + offset};
@@ -220,10 +219,12 @@ void TRichTextView::PaintItem(QPainter& painter, const TDrawItem& item) {
   const TextPos from = std::min(anchor_, caret_);
   const TextPos to = std::max(anchor_, caret_);
   const int length = static_cast<int>(item.Text.size());
-  const int begin =
-      std::clamp(item.Piece == from.piece ? from.offset - item.Start : (item.Piece > from.piece ? 0 : length), 0, length);
-  const int end =
-      std::clamp(item.Piece == to.piece ? to.offset - item.Start : (item.Piece < to.piece ? length : 0), 0, length);
+  const int begin = std::clamp(
+      item.Piece == from.piece ? from.offset - item.Start : (item.Piece > from.piece ? 0 : length),
+      0, length);
+  const int end = std::clamp(
+      item.Piece == to.piece ? to.offset - item.Start : (item.Piece < to.piece ? length : 0), 0,
+      length);
   if (begin >= end) return;
   const int x = item.Rect.left() + metrics.horizontalAdvance(item.Text.left(begin));
   const QString part = item.Text.mid(begin, end - begin);

@@ -24,12 +24,12 @@ struct TLineInfo {
 
 // One run of text as laid out: a part of a piece on one line.
 struct TDrawItem {
-  int Piece;      // index of the piece
-  int Start;      // first character of the piece in this run
+  int Piece;  // index of the piece
+  int Start;  // first character of the piece in this run
   QString Text;
-  QRect Rect;     // in the view's coordinates
+  QRect Rect;  // in the view's coordinates
   int Baseline;
-  int Line;       // visual line, from 0
+  int Line;  // visual line, from 0
 };
 
 // A read-only text of styled pieces that wraps at its width minus the

@@ -13,8 +13,9 @@ constexpr int kSquareFrameInnerSize = 114;  // (17, 17) to (131, 131)
 
 TFramePreset FramePreset(int preset) {
   if (preset != kFramePresetSquare) return {};
-  return {QSize(kSquareFrameSize, kSquareFrameSize),
-          QRect(kSquareFrameInner, kSquareFrameInner, kSquareFrameInnerSize, kSquareFrameInnerSize)};
+  return {
+      QSize(kSquareFrameSize, kSquareFrameSize),
+      QRect(kSquareFrameInner, kSquareFrameInner, kSquareFrameInnerSize, kSquareFrameInnerSize)};
 }
 
 TThumbnailLayout::TThumbnailLayout(const TImageMViewSettings& settings, const TFramePreset* frame,
@@ -41,14 +42,16 @@ TThumbnailGeometry TThumbnailLayout::Geometry(int index) const {
   if (frame_ != nullptr) {
     g.ImageArea = frame_->Inner.translated(g.Cell.topLeft());
     if (captionHeight_ > 0) {
-      g.TopCaption = QRect(g.Cell.left(), g.Cell.top(), cell.width(), g.ImageArea.top() - g.Cell.top());
+      g.TopCaption =
+          QRect(g.Cell.left(), g.Cell.top(), cell.width(), g.ImageArea.top() - g.Cell.top());
       g.BottomCaption = QRect(g.Cell.left(), g.ImageArea.bottom() + 1, cell.width(),
                               g.Cell.bottom() - g.ImageArea.bottom());
     }
     return g;
   }
-  QRect inside = g.Cell.adjusted(settings_.ThumbnailsBorderWidth, settings_.ThumbnailsBorderWidth,
-                                 -settings_.ThumbnailsBorderWidth, -settings_.ThumbnailsBorderWidth);
+  QRect inside =
+      g.Cell.adjusted(settings_.ThumbnailsBorderWidth, settings_.ThumbnailsBorderWidth,
+                      -settings_.ThumbnailsBorderWidth, -settings_.ThumbnailsBorderWidth);
   if (captionHeight_ > 0) {
     g.TopCaption = QRect(inside.left(), inside.top(), inside.width(), captionHeight_);
     g.BottomCaption =
