@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr int kMargin = 4;     // between the edge, the glyph and the caption
+constexpr int kMargin = 2;     // between the edge and the caption
+constexpr int kSpacing = 2;    // between the glyph and the caption
 constexpr int kDownShift = 1;  // the glyph moves by this while pressed
 constexpr TColor kOfficeHotFill = 0xEED2C1;
 constexpr TColor kOfficeDownFill = 0xE2B598;
@@ -62,21 +63,41 @@ QPixmap TFlatSpeedButton::CurrentGlyph() const {
 
 QSize TFlatSpeedButton::sizeHint() const {
   const int size = GlyphSize();
-  const int text = caption_.isEmpty() ? 0 : fontMetrics().height() + kMargin;
-  return {size + 2 * kMargin, size + text + 2 * kMargin};
+  if (caption_.isEmpty()) return {size + 2 * kMargin, size + 2 * kMargin};
+  const QSize text = fontMetrics().size(Qt::TextSingleLine, caption_);
+  if (layout_ == TButtonLayout::blGlyphLeft) {
+    return {size + kSpacing + text.width() + 2 * kMargin,
+            std::max(size, text.height()) + 2 * kMargin};
+  }
+  return {std::max(size, text.width()) + 2 * kMargin,
+          size + kSpacing + text.height() + 2 * kMargin};
 }
 
-QRect TFlatSpeedButton::GlyphRect() const {
+void TFlatSpeedButton::SetGlyphLayout(TButtonLayout layout) {
+  layout_ = layout;
+  update();
+}
+
+TFlatSpeedButton::Placement TFlatSpeedButton::Arrange() const {
   const int size = GlyphSize();
   if (caption_.isEmpty()) {
-    return QRect((width() - size) / 2, (height() - size) / 2, size, size);
+    return {QRect((width() - size) / 2, (height() - size) / 2, size, size), {}};
   }
-  return QRect((width() - size) / 2, kMargin, size, size);
-}
-
-QRect TFlatSpeedButton::CaptionRect() const {
-  const int top = GlyphSize() > 0 ? GlyphRect().bottom() + 1 + kMargin : kMargin;
-  return QRect(kMargin / 2, top, width() - kMargin, height() - top - kMargin / 2);
+  const int gap = size > 0 ? kSpacing : 0;
+  if (layout_ == TButtonLayout::blGlyphLeft) {
+    const QSize text = fontMetrics().size(Qt::TextSingleLine, caption_);
+    const int left = std::max(0, (width() - size - gap - text.width()) / 2);
+    return {QRect(left, (height() - size) / 2, size, size),
+            QRect(left + size + gap, 0, width() - left - size - gap, height())};
+  }
+  const int textWidth = width() - 2 * kMargin;
+  const int textHeight =
+      fontMetrics()
+          .boundingRect(QRect(0, 0, textWidth, height()), Qt::TextWordWrap, caption_)
+          .height();
+  const int top = std::max(0, (height() - size - gap - textHeight) / 2);
+  return {QRect((width() - size) / 2, top, size, size),
+          QRect(kMargin, top + size + gap, textWidth, height() - top - size - gap)};
 }
 
 void TFlatSpeedButton::paintEvent(QPaintEvent*) {
@@ -99,12 +120,15 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*) {
     painter.drawLine(frame.topRight(), frame.bottomRight());
   }
   const int shift = state == TButtonState::bsDown ? kDownShift : 0;
-  painter.drawPixmap(GlyphRect().translated(shift, shift), CurrentGlyph());
+  const Placement place = Arrange();
+  painter.drawPixmap(place.glyph.translated(shift, shift), CurrentGlyph());
   if (caption_.isEmpty()) return;
   painter.setFont(font());
   painter.setPen(isEnabled() ? ToQColor(captionColor_) : palette().color(QPalette::Dark));
-  painter.drawText(CaptionRect().translated(shift, shift),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, caption_);
+  const int flags = layout_ == TButtonLayout::blGlyphLeft
+                        ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                        : int(Qt::AlignHCenter | Qt::AlignTop) | Qt::TextWordWrap;
+  painter.drawText(place.caption.translated(shift, shift), flags, caption_);
 }
 
 void TFlatSpeedButton::enterEvent(QEnterEvent* event) {

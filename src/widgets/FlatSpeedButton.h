@@ -11,9 +11,13 @@ enum class TButtonState { bsUp = 0, bsHot = 1, bsDown = 2, bsDisabled = 3, bsExc
 
 constexpr int kGlyphStates = 5;
 
+// Where the glyph goes when there is a caption.
+enum class TButtonLayout { blGlyphTop, blGlyphLeft };
+
 // A flat speed button: a glyph strip of five square images side by side
-// (normal, hot, down, disabled, checked), an optional caption under the
-// glyph (bold, wrapping), a tooltip. No frame unless the pointer is over
+// (normal, hot, down, disabled, checked), an optional bold caption under
+// the glyph (wrapping) or beside it, a tooltip; glyph and caption are
+// centred together. No frame unless the pointer is over
 // it; the office style draws a filled frame when hot or down.
 class TFlatSpeedButton : public QAbstractButton {
   Q_OBJECT
@@ -28,6 +32,9 @@ class TFlatSpeedButton : public QAbstractButton {
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
   void SetCaptionColor(TColor color);
+
+  TButtonLayout GlyphLayout() const { return layout_; }
+  void SetGlyphLayout(TButtonLayout layout);
 
   bool OfficeStyle() const { return officeStyle_; }
   void SetOfficeStyle(bool office);
@@ -49,12 +56,16 @@ class TFlatSpeedButton : public QAbstractButton {
   void changeEvent(QEvent* event) override;
 
  private:
-  QRect GlyphRect() const;
-  QRect CaptionRect() const;
+  struct Placement {
+    QRect glyph;
+    QRect caption;
+  };
+  Placement Arrange() const;
 
   QPixmap glyph_;
   QString caption_;
   TColor captionColor_ = 0;
+  TButtonLayout layout_ = TButtonLayout::blGlyphTop;
   bool officeStyle_ = false;
   bool hot_ = false;
 };

@@ -64,21 +64,58 @@ TEST_F(FlatSpeedButtonTest, GlyphIsCentredWithoutACaption) {
   EXPECT_NE(image.pixelColor(43, 40), kStateColors[0]);
 }
 
-TEST_F(FlatSpeedButtonTest, CaptionGoesUnderTheGlyph) {
+// Rows and columns of the button that show the normal glyph, and whether
+// black caption ink lies in a rectangle.
+QRect GlyphArea(const QImage& image) {
+  QRect area;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == kStateColors[0]) area |= QRect(x, y, 1, 1);
+  return area;
+}
+
+bool HasInk(const QImage& image, const QRect& rect) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixelColor(x, y) == QColor(Qt::black)) return true;
+  return false;
+}
+
+TEST_F(FlatSpeedButtonTest, CaptionUnderTheGlyphIsCentredWithIt) {
   button.SetGlyph(StateStrip(24));
   button.SetCaption("Add");
   button.resize(36, 343);
   const QImage image = Render(button);
-  int glyphBottom = -1;
-  for (int y = 0; y < image.height(); ++y)
-    if (image.pixelColor(18, y) == kStateColors[0]) glyphBottom = y;
-  ASSERT_GE(glyphBottom, 0);
-  EXPECT_LT(glyphBottom, 40);
-  bool ink = false;
-  for (int y = glyphBottom + 1; y < glyphBottom + 30; ++y)
-    for (int x = 0; x < 36; ++x) ink |= image.pixelColor(x, y) == QColor(Qt::black);
-  EXPECT_TRUE(ink);
+  const QRect glyph = GlyphArea(image);
+  EXPECT_EQ(glyph.size(), QSize(24, 24));
+  EXPECT_EQ(glyph.left(), 6);
+  const int block = 24 + 2 + button.fontMetrics().height();
+  EXPECT_LE(std::abs(glyph.top() - (343 - block) / 2), 1);
+  EXPECT_TRUE(HasInk(image, QRect(0, glyph.bottom() + 1, 36, block - 24)));
+  EXPECT_FALSE(HasInk(image, QRect(0, 0, 36, glyph.top())));
   EXPECT_TRUE(button.font().bold());
+}
+
+TEST_F(FlatSpeedButtonTest, OneLineCaptionFitsUnderA32PixelGlyphIn48Pixels) {
+  button.SetCaption("Generate Key");
+  button.resize(94, 48);
+  const QImage image = Render(button);
+  const QRect glyph = GlyphArea(image);
+  EXPECT_EQ(glyph.size(), QSize(32, 32));
+  EXPECT_LE(glyph.top(), 1);
+  EXPECT_TRUE(HasInk(image, QRect(0, glyph.bottom() + 1, 94, 48 - glyph.bottom() - 1)));
+}
+
+TEST_F(FlatSpeedButtonTest, CaptionBesideTheGlyph) {
+  button.SetGlyph(StateStrip(24));
+  button.SetGlyphLayout(TButtonLayout::blGlyphLeft);
+  button.SetCaption("Ok");
+  button.resize(85, 37);
+  const QImage image = Render(button);
+  const QRect glyph = GlyphArea(image);
+  EXPECT_EQ(glyph.top(), (37 - 24) / 2);
+  EXPECT_TRUE(HasInk(image, QRect(glyph.right() + 1, 0, 85 - glyph.right() - 1, 37)));
+  EXPECT_FALSE(HasInk(image, QRect(0, 0, glyph.left(), 37)));
 }
 
 TEST_F(FlatSpeedButtonTest, SignalsEnterExitAndClick) {
