@@ -213,9 +213,8 @@ const QPixmap& TImageMView::Thumbnail(int index, const QSize& size) {
 
 void TImageMView::PaintCaption(QPainter& painter, const TPxMText& caption, const TFontSpec& font,
                                const QRect& rect) const {
-  if (rect.isEmpty()) return;
+  if (rect.isEmpty() || caption.Text.empty()) return;
   if (!caption.Transparent) painter.fillRect(rect, ToQColor(caption.BackColor));
-  if (caption.Text.empty()) return;
   painter.setFont(font.ToQFont());
   painter.setPen(ToQColor(font.Color));
   const QString text =

@@ -17,7 +17,8 @@
 // bottom caption, multi-selection kept in selection order (Ctrl adds or
 // removes one entry, Shift selects a range), optional decoration frames,
 // and the list's multi-image IO object. ImageSelect is raised only when the
-// user selects with the mouse or the keyboard.
+// user selects with the mouse or the keyboard. A caption without text is
+// not drawn at all.
 class TImageMView : public QAbstractScrollArea, private TImageListObserver {
   Q_OBJECT
  public:

@@ -161,8 +161,10 @@ TEST_F(ImageMViewTest, CaptionsAreDrawnOnTheirFillColourUnlessTransparent) {
   view.TopCaption(0).Text = "a.tif - frame 1";
   view.TopCaption(0).BackColor = kPaleGreen;
   view.BottomCaption(0).Text = "40 x 30";
+  view.TopCaption(1).Text = "pasted";
   view.TopCaption(1).BackColor = kPaleGreen;
   view.TopCaption(1).Transparent = true;
+  view.BottomCaption(1).BackColor = kPaleGreen;  // no text: not drawn
   view.Update();
   const QImage image = Render(*view.viewport());
   const TThumbnailGeometry g0 = view.EntryGeometry(0);
@@ -172,8 +174,9 @@ TEST_F(ImageMViewTest, CaptionsAreDrawnOnTheirFillColourUnlessTransparent) {
             QColor(192, 220, 192));
   EXPECT_EQ(image.pixelColor(g0.BottomCaption.left() + 1, g0.BottomCaption.top() + 1),
             QColor(255, 255, 255));
-  EXPECT_NE(image.pixelColor(g1.TopCaption.left() + 1, g1.TopCaption.top() + 1),
-            QColor(192, 220, 192));
+  EXPECT_EQ(image.pixelColor(g1.TopCaption.left() + 1, g1.TopCaption.top() + 1), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(g1.BottomCaption.left() + 1, g1.BottomCaption.top() + 1),
+            QColor(Qt::white));
   // The image sits between the captions.
   EXPECT_GT(g0.ImageArea.top(), g0.TopCaption.bottom());
   EXPECT_LT(g0.ImageArea.bottom(), g0.BottomCaption.top());
