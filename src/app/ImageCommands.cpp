@@ -12,17 +12,6 @@ namespace {
 
 const QString kWarningCaption = QStringLiteral("Warning");
 
-// The hidden text the view's image can hold, in 8-bit characters, found
-// without changing the view: other pixel formats are measured on a copy.
-std::int64_t HiddenTextRoom(TImageView& view) {
-  TPxBitmap& bitmap = view.ViewBitmap();
-  if (bitmap.PixelFormat() == px24RGB) return view.ViewProc().HiddenDataCapacity();
-  TPxBitmap copy;
-  copy.SetLocation(pxMemory);
-  copy.Assign(bitmap);
-  return TImageProc(copy).HiddenDataCapacity();
-}
-
 }  // namespace
 
 void TSecretForm::bt_CryptClick() {
@@ -40,7 +29,7 @@ void TSecretForm::bt_AddHiddenClick() {
   if (Edit1->text().isEmpty()) return;
   if (ImageView1->IsViewEmpty()) return;  // no room at all; nothing the user made is lost
   const std::string text = ToSystemText(Edit1->text());
-  const std::int64_t room = HiddenTextRoom(*ImageView1);
+  const std::int64_t room = ImageView1->ViewProc().HiddenDataCapacity();
   if (static_cast<std::int64_t>(text.size()) > room) {
     // A cut-off text would be lost without a word: refuse it instead.
     services_.messages.Show(this,

@@ -16,6 +16,7 @@ TSplashForm::TSplashForm(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
       Image1(new QLabel(this)),
       Bevel1(new QFrame(this)) {
+  setObjectName(QStringLiteral("SplashForm"));
   setWindowTitle(QStringLiteral("SplashForm"));
   setFixedSize(kWidth, kHeight);
   setFont(PointFont(QStringLiteral("MS Sans Serif"), 8));

@@ -10,6 +10,7 @@
 
 TAppWindows::TAppWindows() = default;
 TAppWindows::TAppWindows(TAppWindows&&) noexcept = default;
+TAppWindows& TAppWindows::operator=(TAppWindows&&) noexcept = default;
 
 TAppWindows::~TAppWindows() {
   // Dialogs first: they are children of the main window.

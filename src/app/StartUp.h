@@ -19,6 +19,7 @@ struct TAppWindows {
 
   TAppWindows();
   TAppWindows(TAppWindows&&) noexcept;
+  TAppWindows& operator=(TAppWindows&&) noexcept;
   ~TAppWindows();
 };
 
