@@ -67,7 +67,26 @@ class TSecretForm : public QWidget {
   // Help panel.
   void ShowDefaultHelp();
   void ShowHelp(THelpTopic topic);
+  // The mouse-exit and mouse-leave events of every button and image view.
   void bt_OpenImageMouseExit() { ShowDefaultHelp(); }
+  void bt_OpenImageMouseEnter() { ShowHelp(THelpTopic::bt_OpenImage); }
+  void bt_PasteToInputPaletteMouseEnter() { ShowHelp(THelpTopic::bt_PasteToInputPalette); }
+  void bt_DeleteInputImagesMouseEnter() { ShowHelp(THelpTopic::bt_DeleteInputImages); }
+  void ImageMView1MouseEnter() { ShowHelp(THelpTopic::ImageMView1); }
+  void ImageView1MouseEnter() { ShowHelp(THelpTopic::ImageView1); }
+  void bt_KeyMouseEnter() { ShowHelp(THelpTopic::bt_Key); }
+  void bt_AddHiddenMouseEnter() { ShowHelp(THelpTopic::bt_AddHidden); }
+  void bt_RemoveHiddenTextMouseEnter() { ShowHelp(THelpTopic::bt_RemoveHiddenText); }
+  void bt_CryptMouseEnter() { ShowHelp(THelpTopic::bt_Crypt); }
+  void bt_DecryptImageMouseEnter() { ShowHelp(THelpTopic::bt_DecryptImage); }
+  void bt_HelpMouseEnter() { ShowHelp(THelpTopic::bt_Help); }
+  void bt_AboutMouseEnter() { ShowHelp(THelpTopic::bt_About); }
+  void bt_ExitMouseEnter() { ShowHelp(THelpTopic::bt_Exit); }
+  void bt_AddToOutputMouseEnter() { ShowHelp(THelpTopic::bt_AddToOutput); }
+  void ImageMView2MouseEnter() { ShowHelp(THelpTopic::ImageMView2); }
+  void bt_SaveAsMouseEnter() { ShowHelp(THelpTopic::bt_SaveAs); }
+  void bt_CopyFromOutputPaletteMouseEnter() { ShowHelp(THelpTopic::bt_CopyFromOutputPalette); }
+  void SpeedButton5MouseEnter() { ShowHelp(THelpTopic::SpeedButton5); }
 
   // Controls, by their designer names.
   TFormFill* FormFill1;
@@ -138,7 +157,7 @@ class TSecretForm : public QWidget {
                                const QString& tooltip);
   TPanel* MakeSeparator(TPanel* toolbar, const QString& name);
   void WireEvents();
-  void WireButton(TFlatSpeedButton* button, void (TSecretForm::*click)(), THelpTopic topic);
+  void WireButton(TFlatSpeedButton* button, void (TSecretForm::*click)(), void (TSecretForm::*mouseEnter)());
   void ApplyCreationSettings();
 
   // Runs a handler through the application's error handler.

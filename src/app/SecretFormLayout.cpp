@@ -339,35 +339,36 @@ void TSecretForm::CreateTextBox() {
 
 // ---- Events -------------------------------------------------------------------
 
-void TSecretForm::WireButton(TFlatSpeedButton* button, void (TSecretForm::*click)(), THelpTopic topic) {
+void TSecretForm::WireButton(TFlatSpeedButton* button, void (TSecretForm::*click)(),
+                             void (TSecretForm::*mouseEnter)()) {
   connect(button, &TFlatSpeedButton::clicked, this, [this, click] { Run(click); });
-  connect(button, &TFlatSpeedButton::mouseEnter, this, [this, topic] { ShowHelp(topic); });
+  connect(button, &TFlatSpeedButton::mouseEnter, this, mouseEnter);
   connect(button, &TFlatSpeedButton::mouseExit, this, &TSecretForm::bt_OpenImageMouseExit);
 }
 
 void TSecretForm::WireEvents() {
-  WireButton(bt_OpenImage, &TSecretForm::bt_OpenImageClick, THelpTopic::bt_OpenImage);
-  WireButton(bt_PasteToInputPalette, &TSecretForm::bt_PasteToInputPaletteClick, THelpTopic::bt_PasteToInputPalette);
-  WireButton(bt_DeleteInputImages, &TSecretForm::bt_DeleteInputImagesClick, THelpTopic::bt_DeleteInputImages);
-  WireButton(bt_Key, &TSecretForm::bt_KeyClick, THelpTopic::bt_Key);
-  WireButton(bt_AddHidden, &TSecretForm::bt_AddHiddenClick, THelpTopic::bt_AddHidden);
-  WireButton(bt_RemoveHiddenText, &TSecretForm::bt_RemoveHiddenTextClick, THelpTopic::bt_RemoveHiddenText);
-  WireButton(bt_Crypt, &TSecretForm::bt_CryptClick, THelpTopic::bt_Crypt);
-  WireButton(bt_DecryptImage, &TSecretForm::bt_DecryptImageClick, THelpTopic::bt_DecryptImage);
-  WireButton(bt_Help, &TSecretForm::bt_HelpClick, THelpTopic::bt_Help);
-  WireButton(bt_About, &TSecretForm::bt_AboutClick, THelpTopic::bt_About);
-  WireButton(bt_Exit, &TSecretForm::bt_ExitClick, THelpTopic::bt_Exit);
-  WireButton(bt_AddToOutput, &TSecretForm::bt_AddToOutputClick, THelpTopic::bt_AddToOutput);
-  WireButton(bt_SaveAs, &TSecretForm::bt_SaveAsClick, THelpTopic::bt_SaveAs);
-  WireButton(bt_CopyFromOutputPalette, &TSecretForm::bt_CopyFromOutputPaletteClick, THelpTopic::bt_CopyFromOutputPalette);
-  WireButton(SpeedButton5, &TSecretForm::SpeedButton5Click, THelpTopic::SpeedButton5);
+  WireButton(bt_OpenImage, &TSecretForm::bt_OpenImageClick, &TSecretForm::bt_OpenImageMouseEnter);
+  WireButton(bt_PasteToInputPalette, &TSecretForm::bt_PasteToInputPaletteClick, &TSecretForm::bt_PasteToInputPaletteMouseEnter);
+  WireButton(bt_DeleteInputImages, &TSecretForm::bt_DeleteInputImagesClick, &TSecretForm::bt_DeleteInputImagesMouseEnter);
+  WireButton(bt_Key, &TSecretForm::bt_KeyClick, &TSecretForm::bt_KeyMouseEnter);
+  WireButton(bt_AddHidden, &TSecretForm::bt_AddHiddenClick, &TSecretForm::bt_AddHiddenMouseEnter);
+  WireButton(bt_RemoveHiddenText, &TSecretForm::bt_RemoveHiddenTextClick, &TSecretForm::bt_RemoveHiddenTextMouseEnter);
+  WireButton(bt_Crypt, &TSecretForm::bt_CryptClick, &TSecretForm::bt_CryptMouseEnter);
+  WireButton(bt_DecryptImage, &TSecretForm::bt_DecryptImageClick, &TSecretForm::bt_DecryptImageMouseEnter);
+  WireButton(bt_Help, &TSecretForm::bt_HelpClick, &TSecretForm::bt_HelpMouseEnter);
+  WireButton(bt_About, &TSecretForm::bt_AboutClick, &TSecretForm::bt_AboutMouseEnter);
+  WireButton(bt_Exit, &TSecretForm::bt_ExitClick, &TSecretForm::bt_ExitMouseEnter);
+  WireButton(bt_AddToOutput, &TSecretForm::bt_AddToOutputClick, &TSecretForm::bt_AddToOutputMouseEnter);
+  WireButton(bt_SaveAs, &TSecretForm::bt_SaveAsClick, &TSecretForm::bt_SaveAsMouseEnter);
+  WireButton(bt_CopyFromOutputPalette, &TSecretForm::bt_CopyFromOutputPaletteClick, &TSecretForm::bt_CopyFromOutputPaletteMouseEnter);
+  WireButton(SpeedButton5, &TSecretForm::SpeedButton5Click, &TSecretForm::SpeedButton5MouseEnter);
 
   connect(ImageMView1, &TImageMView::ImageSelect, this,
           [this](int index) { RunHandler(services_.messages, this, [this, index] { ImageMView1ImageSelect(index); }); });
   connect(ImageMView2, &TImageMView::Progress, this, &TSecretForm::ImageMView2Progress);
-  connect(ImageMView1, &TImageMView::mouseEnter, this, [this] { ShowHelp(THelpTopic::ImageMView1); });
-  connect(ImageMView2, &TImageMView::mouseEnter, this, [this] { ShowHelp(THelpTopic::ImageMView2); });
-  connect(ImageView1, &TImageView::mouseEnter, this, [this] { ShowHelp(THelpTopic::ImageView1); });
+  connect(ImageMView1, &TImageMView::mouseEnter, this, &TSecretForm::ImageMView1MouseEnter);
+  connect(ImageMView2, &TImageMView::mouseEnter, this, &TSecretForm::ImageMView2MouseEnter);
+  connect(ImageView1, &TImageView::mouseEnter, this, &TSecretForm::ImageView1MouseEnter);
   for (auto* list : {ImageMView1, ImageMView2}) {
     connect(list, &TImageMView::mouseLeave, this, &TSecretForm::bt_OpenImageMouseExit);
   }
