@@ -77,6 +77,7 @@ TAboutBox::TAboutBox(TUiServices& services, QWidget* parent)
   SpeedButton1->SetGlyph(QPixmap(QStringLiteral(":/icons/ok.png")));
   SpeedButton1->SetCaption(QStringLiteral("Ok"));
   SpeedButton1->SetCaptionColor(kOkCaptionColor);
+  SpeedButton1->SetGlyphLayout(TButtonLayout::blGlyphLeft);
   SpeedButton1->setGeometry(116, 180, 85, 37);
 
   connect(SpeedButton1, &TFlatSpeedButton::clicked, this, [this] { SpeedButton1Click(); });

@@ -60,6 +60,7 @@ TKeyForm::TKeyForm(TUiServices& services, QWidget* parent)
 
   bt_OK = MakeButton(QStringLiteral("bt_OK"), QStringLiteral("ok"), QStringLiteral("Ok"), {}, {95, 144, 85, 37});
   bt_OK->SetCaptionColor(kOkCaptionColor);
+  bt_OK->SetGlyphLayout(TButtonLayout::blGlyphLeft);
 
   Connect(bt_GenerateKey, &TKeyForm::bt_GenerateKeyClick);
   Connect(bt_Open, &TKeyForm::bt_OpenClick);

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AppFakes.h"
 #include "Oracle.h"
@@ -51,7 +52,16 @@ TEST_F(InputListTest, MultiPageFileGivesOneEntryPerPageWithFrameCaptions) {
   auto second = HiddenTextImage(31, 21, 2, "");
   auto third = HiddenTextImage(32, 22, 3, "page three");
   WriteTiffPages({first.get(), second.get(), third.get()}, dir.File("a.tif"));
+  QString statusWhileLoading;
+  bool barWhileLoading = false;
+  // Runs when the open command lets pending events through after the file.
+  QTimer::singleShot(0, [&] {
+    statusWhileLoading = form().Panel5->Caption();
+    barWhileLoading = form().ProgressBar2->isVisible();
+  });
   Open(dir.File("a.tif"));
+  EXPECT_EQ(statusWhileLoading, QStringLiteral("Loading Images..."));
+  EXPECT_TRUE(barWhileLoading);
 
   ASSERT_EQ(list().EntryCount(), 3);
   for (int i = 0; i < 3; ++i) {

@@ -128,6 +128,11 @@ TEST_F(OutputListTest, ATypedNameTakesTheSelectedFiltersExtension) {
   ASSERT_EQ(request.filters.size(), 7u);
   EXPECT_EQ(request.filters[kTiffFilter].text, QStringLiteral("TIFF Bitmap (TIF)"));
   EXPECT_EQ(request.filters[6].text, QStringLiteral("OS/2 Bitmap (BMP)"));
+  // With the preselected JPEG filter the name becomes result.jpg, which no
+  // built writer can store: the message names it.
+  SaveAs(dir.File("result"));
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("result.jpg")));
 }
 
 TEST_F(OutputListTest, NothingSelectedGivesAnEmptyTifAndNoOtherFile) {
