@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <limits>
 
 #include "widgets/BitmapImage.h"
 #include "widgets/FormFill.h"
@@ -17,6 +18,7 @@ constexpr int kCaptionPadding = 2;  // above and below a caption's text
 constexpr int kCaptionIndent = 2;
 constexpr int kFullTint = 255;  // the tint multiplies the frame's colours
 const char* const kFramePicture = ":/images/frame.png";
+constexpr int kNoKeyTarget = std::numeric_limits<int>::min();
 
 // A gray frame with a transparent inner square, for when the picture is missing.
 QImage DrawnFrame(const TFramePreset& preset) {
@@ -327,43 +329,37 @@ void TImageMView::mouseReleaseEvent(QMouseEvent* event) {
   if (EntryAt(event->position().toPoint()) == pressed) UserClick(pressed, pressedModifiers_);
 }
 
-void TImageMView::keyPressEvent(QKeyEvent* event) {
-  const int count = EntryCount();
-  if (count == 0) return QAbstractScrollArea::keyPressEvent(event);
-  const int columns = Layout().Columns();
+int TImageMView::KeyTarget(int key) const {
   const int current = std::max(0, SelectedIndex());
-  const int rowsPerPage =
-      std::max(1, viewport()->height() / (Layout().CellSize().height() + settings_.VertBorder));
-  int target = -1;
-  switch (event->key()) {
+  const int columns = Layout().Columns();
+  const int rowHeight = Layout().CellSize().height() + settings_.VertBorder;
+  const int page = columns * std::max(1, viewport()->height() / rowHeight);
+  switch (key) {
     case Qt::Key_Left:
-      target = current - 1;
-      break;
+      return current - 1;
     case Qt::Key_Right:
-      target = current + 1;
-      break;
+      return current + 1;
     case Qt::Key_Up:
-      target = current - columns;
-      break;
+      return current - columns;
     case Qt::Key_Down:
-      target = current + columns;
-      break;
+      return current + columns;
     case Qt::Key_PageUp:
-      target = current - columns * rowsPerPage;
-      break;
+      return current - page;
     case Qt::Key_PageDown:
-      target = current + columns * rowsPerPage;
-      break;
+      return current + page;
     case Qt::Key_Home:
-      target = 0;
-      break;
+      return 0;
     case Qt::Key_End:
-      target = count - 1;
-      break;
+      return EntryCount() - 1;
     default:
-      return QAbstractScrollArea::keyPressEvent(event);
+      return kNoKeyTarget;
   }
-  UserSelectOnly(std::clamp(target, 0, count - 1));
+}
+
+void TImageMView::keyPressEvent(QKeyEvent* event) {
+  const int target = KeyTarget(event->key());
+  if (EntryCount() == 0 || target == kNoKeyTarget) return QAbstractScrollArea::keyPressEvent(event);
+  UserSelectOnly(std::clamp(target, 0, EntryCount() - 1));
 }
 
 void TImageMView::enterEvent(QEnterEvent* event) {

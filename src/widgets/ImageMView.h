@@ -121,6 +121,9 @@ class TImageMView : public QAbstractScrollArea, private TImageListObserver {
   // A user's click on entry `index` with the keyboard modifiers held.
   void UserClick(int index, Qt::KeyboardModifiers modifiers);
   void UserSelectOnly(int index);
+  // The entry a navigation key moves to (unclamped), or a value below
+  // every index for other keys.
+  int KeyTarget(int key) const;
   const QPixmap& Thumbnail(int index, const QSize& size);
   QImage TintedFrame(TColor tint) const;
   void PaintEntry(QPainter& painter, int index, const TThumbnailGeometry& g);
