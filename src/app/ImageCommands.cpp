@@ -14,14 +14,14 @@ const QString kWarningCaption = QStringLiteral("Warning");
 
 }  // namespace
 
+std::string TSecretForm::Keyword() const { return keyForm_ != nullptr ? keyForm_->Keyword() : std::string(); }
+
 void TSecretForm::bt_CryptClick() {
-  const std::string keyword = keyForm_ != nullptr ? keyForm_->Keyword() : std::string();
-  ImageView1->ViewProc().Encrypt(keyword);
+  ImageView1->ViewProc().Encrypt(Keyword());
 }
 
 void TSecretForm::bt_DecryptImageClick() {
-  const std::string keyword = keyForm_ != nullptr ? keyForm_->Keyword() : std::string();
-  ImageView1->ViewProc().Decrypt(keyword);
+  ImageView1->ViewProc().Decrypt(Keyword());
   Edit1->setText(FromSystemText(ImageView1->ViewProc().ReadHiddenText()));
 }
 

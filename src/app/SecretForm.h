@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 #include "app/HelpTexts.h"
 
@@ -9,6 +10,7 @@ class TPxBitmap;
 class QLineEdit;
 class QProgressBar;
 class TAboutBox;
+class TAlignLayout;
 class TFlatSpeedButton;
 class TFormFill;
 class TImageMView;
@@ -160,6 +162,9 @@ class TSecretForm : public QWidget {
   void WireButton(TFlatSpeedButton* button, void (TSecretForm::*click)(), void (TSecretForm::*mouseEnter)());
   void ApplyCreationSettings();
 
+  TAlignLayout& FormLayout();
+  // The key dialog's keyword at this moment.
+  std::string Keyword() const;
   // Runs a handler through the application's error handler.
   void Run(void (TSecretForm::*handler)());
   void SetStatus(const QString& text);

@@ -107,6 +107,8 @@ void SetCaptionFont(TFontSpec& font, TColor color) {
 
 }  // namespace
 
+TAlignLayout& TSecretForm::FormLayout() { return *static_cast<TAlignLayout*>(layout()); }
+
 TFlatSpeedButton* TSecretForm::MakeButton(QWidget* parent, const QString& name, const QString& icon,
                                           const QString& tooltip) {
   auto* button = new TFlatSpeedButton(parent);
@@ -141,7 +143,7 @@ void TSecretForm::CreateControls() {
 
 void TSecretForm::CreateHelpStrip() {
   Panel21 = MakePanel(this, QStringLiteral("Panel21"));
-  static_cast<TAlignLayout*>(layout())->AddControl(Panel21, TAlign::alBottom, kHelpStripHeight);
+  FormLayout().AddControl(Panel21, TAlign::alBottom, kHelpStripHeight);
 
   Panel22 = MakePanel(Panel21, QStringLiteral("Panel22"));
   Panel22->SetBevels(TBevelCut::bvNone, TBevelCut::bvNone);
@@ -168,7 +170,7 @@ void TSecretForm::CreateStatusLine() {
   Panel5->SetAlignment(TTextAlignment::taLeftJustify);
   Panel5->setFont(PointFont(kFormFont, 8, true));
   Panel5->SetFontColor(kSilver);
-  static_cast<TAlignLayout*>(layout())->AddControl(Panel5, TAlign::alBottom, kStatusHeight);
+  FormLayout().AddControl(Panel5, TAlign::alBottom, kStatusHeight);
 
   ProgressBar2 = new QProgressBar(Panel5);
   ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
@@ -180,7 +182,7 @@ void TSecretForm::CreateStatusLine() {
 
 void TSecretForm::CreateInputSide() {
   Panel2 = SeeThrough(NoBevel(MakePanel(this, QStringLiteral("Panel2"))));
-  static_cast<TAlignLayout*>(layout())->AddControl(Panel2, TAlign::alLeft, kSideWidth);
+  FormLayout().AddControl(Panel2, TAlign::alLeft, kSideWidth);
   Panel4 = SeeThrough(MakePanel(Panel2, QStringLiteral("Panel4")));
   Panel2->Controls().AddControl(Panel4, TAlign::alLeft, kLabelColumnWidth);
   RotatedLabel1 = MakeSideLabel(Panel4, QStringLiteral("RotatedLabel1"), QStringLiteral("      Input Images List"), 90);
@@ -222,7 +224,7 @@ void TSecretForm::CreateInputSide() {
 
 void TSecretForm::CreateOutputSide() {
   Panel6 = SeeThrough(NoBevel(MakePanel(this, QStringLiteral("Panel6"))));
-  static_cast<TAlignLayout*>(layout())->AddControl(Panel6, TAlign::alRight, kSideWidth);
+  FormLayout().AddControl(Panel6, TAlign::alRight, kSideWidth);
   Panel7 = SeeThrough(MakePanel(Panel6, QStringLiteral("Panel7")));
   Panel6->Controls().AddControl(Panel7, TAlign::alRight, kLabelColumnWidth);
   RotatedLabel2 = MakeSideLabel(Panel7, QStringLiteral("RotatedLabel2"), QStringLiteral("Output Images List     "), 270);
@@ -268,7 +270,7 @@ void TSecretForm::CreateOutputSide() {
 
 void TSecretForm::CreateCentre() {
   Panel1 = SeeThrough(SunkenInner(MakePanel(this, QStringLiteral("Panel1"))));
-  static_cast<TAlignLayout*>(layout())->AddControl(Panel1, TAlign::alClient);
+  FormLayout().AddControl(Panel1, TAlign::alClient);
   CreateCommandToolbar();
   CreateTextBox();
 
