@@ -376,9 +376,15 @@ void TImageMView::leaveEvent(QEvent* event) {
 
 void TImageMView::ImageInserted(int index) {
   cache_.insert(cache_.begin() + index, EntryCache{topFont_, bottomFont_, {}});
+  UpdateScrollRange();
+  viewport()->update();
 }
 
-void TImageMView::ImageDeleted(int index) { cache_.erase(cache_.begin() + index); }
+void TImageMView::ImageDeleted(int index) {
+  cache_.erase(cache_.begin() + index);
+  UpdateScrollRange();
+  viewport()->update();
+}
 
 void TImageMView::ImageMoved(int from, int to) {
   EntryCache moved = std::move(cache_[from]);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -253,6 +254,33 @@ TEST(ImageMViewIoTest, MultiIOIsAttachedToTheListAndReportsProgress) {
   EXPECT_FALSE(view.MultiIO().Aborting);
   ASSERT_GT(spy.count(), 0);
   EXPECT_EQ(spy.last()[0].toInt(), 100);
+  std::remove(path.c_str());
+}
+
+TEST(ImageMViewIoTest, PagesLoadedThroughMultiIOBecomeEntriesAndExtendTheScrollRange) {
+  const std::string path = testing::TempDir() + "mview_pages.tif";
+  {
+    TImageMView source;
+    TPxBitmap bitmap;
+    for (TColor color : {0x0000FFu, 0x00FF00u, 0xFF0000u}) {
+      FillBitmap(bitmap, 20, 10, color);
+      source.AppendBitmapEntry(bitmap);
+    }
+    source.MultiIO().SaveTiffFile(path, false);
+    ASSERT_FALSE(source.MultiIO().Aborting);
+  }
+  TImageMView view;
+  view.Settings().GridWidth = 1;
+  view.resize(174, 200);
+  view.show();
+  EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+  view.MultiIO().LoadFile(path);
+  ASSERT_EQ(view.EntryCount(), 3);
+  EXPECT_EQ(view.EntryWidth(2), 20);
+  EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
+  view.SelectLast();
+  const QImage image = Render(*view.viewport());
+  EXPECT_EQ(image.pixelColor(view.EntryGeometry(2).ImageArea.center()), QColor(0, 0, 255));
   std::remove(path.c_str());
 }
 
