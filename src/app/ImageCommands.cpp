@@ -1,0 +1,53 @@
+// The commands on the central view's image.
+
+#include <QLineEdit>
+
+#include "app/KeyForm.h"
+#include "app/SecretForm.h"
+#include "app/SystemText.h"
+#include "platform/UiServices.h"
+#include "widgets/ImageView.h"
+
+namespace {
+
+const QString kWarningCaption = QStringLiteral("Warning");
+
+}  // namespace
+
+std::string TSecretForm::Keyword() const { return keyForm_ != nullptr ? keyForm_->Keyword() : std::string(); }
+
+void TSecretForm::bt_CryptClick() {
+  ImageView1->ViewProc().Encrypt(Keyword());
+}
+
+void TSecretForm::bt_DecryptImageClick() {
+  ImageView1->ViewProc().Decrypt(Keyword());
+  Edit1->setText(FromSystemText(ImageView1->ViewProc().ReadHiddenText()));
+}
+
+void TSecretForm::bt_AddHiddenClick() {
+  if (Edit1->text().isEmpty()) return;
+  if (ImageView1->IsViewEmpty()) return;  // no room at all; nothing the user made is lost
+  const std::string text = ToSystemText(Edit1->text());
+  const std::int64_t room = ImageView1->ViewProc().HiddenDataCapacity();
+  if (static_cast<std::int64_t>(text.size()) > room) {
+    // A cut-off text would be lost without a word: refuse it instead.
+    services_.messages.Show(this,
+                            QStringLiteral("The text is too long for this image: it holds at most %1 characters, "
+                                           "the text has %2. Nothing was hidden.")
+                                .arg(std::max<std::int64_t>(room, 0))
+                                .arg(text.size()),
+                            kWarningCaption, TMessageIcon::Warning);
+    return;
+  }
+  ImageView1->ViewProc().WriteHiddenText(text);
+}
+
+void TSecretForm::bt_RemoveHiddenTextClick() {
+  ImageView1->ViewProc().RemoveHiddenText();
+  Edit1->clear();
+}
+
+void TSecretForm::bt_KeyClick() {
+  if (keyForm_ != nullptr) keyForm_->exec();
+}

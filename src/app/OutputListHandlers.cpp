@@ -1,0 +1,89 @@
+// The output list: add, delete, copy, save and the save's progress.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <string>
+
+#include "app/FileFilters.h"
+#include "app/SecretForm.h"
+#include "io/FileFormats.h"
+#include "platform/UiServices.h"
+#include "widgets/BitmapImage.h"
+#include "widgets/ImageMView.h"
+#include "widgets/ImageView.h"
+
+namespace {
+
+// Only this extension, compared case-sensitively, saves one multi-page file.
+const QString kMultiPageExtension = QStringLiteral("tif");
+const QString kSaveFailedCaption = QStringLiteral("Save failed");
+
+// An extension that no format knows writes nothing and says nothing.
+bool HasKnownExtension(const std::string& path) {
+  return FormatInfoByExtension(ExtractLowerExt(path, false)) != nullptr;
+}
+
+}  // namespace
+
+void TSecretForm::bt_AddToOutputClick() {
+  if (ImageView1->IsViewEmpty()) return;
+  ImageMView2->ClearSelection();
+  ImageMView2->AppendBitmapEntry(ImageView1->ViewBitmap());
+  for (int i = 0; i < ImageMView2->EntryCount(); ++i) {
+    TPxMText& caption = ImageMView2->BottomCaption(i);
+    caption.Text = "Output Image " + std::to_string(i + 1);
+    caption.Transparent = true;
+  }
+  ImageMView2->Update();
+}
+
+void TSecretForm::SpeedButton5Click() {
+  if (ImageMView2->EntryCount() > 0) ImageMView2->DeleteSelected();
+}
+
+void TSecretForm::bt_CopyFromOutputPaletteClick() {
+  if (ImageMView2->EntryCount() == 0 || ImageMView2->SelectedIndex() < 0) return;
+  services_.clipboard.SetImage(BitmapToImage(*ImageMView2->EntryBitmap(ImageMView2->SelectedIndex())));
+}
+
+void TSecretForm::ImageMView2Progress(int percent) { ProgressBar2->setValue(percent); }
+
+void TSecretForm::ReportSaveFailure(const std::string& why) {
+  services_.messages.Show(this, QString::fromStdString(why), kSaveFailedCaption, TMessageIcon::Error);
+}
+
+void TSecretForm::bt_SaveAsClick() {
+  if (ImageMView2->EntryCount() == 0) return;
+  ProgressBar2->show();
+  const std::optional<QString> chosen = ChooseFile(services_.dialogs, this, SaveImageRequest());
+  if (!chosen) {
+    ProgressBar2->hide();
+    return;
+  }
+  const QFileInfo target(*chosen);
+  const std::string path = chosen->toStdString();
+  if (target.suffix() == kMultiPageExtension) {
+    TImageMIO& io = ImageMView2->MultiIO();
+    io.SaveTiffFile(path, true);  // throws when the file cannot be created
+    if (io.Aborting) ReportSaveFailure(io.LastError());
+  } else {
+    auto save = [this](int index, const std::string& file) {
+      std::string error;
+      if (!ImageMView2->SaveEntryToFile(index, file, &error) && HasKnownExtension(file)) ReportSaveFailure(error);
+    };
+    if (ImageMView2->SelectedCount() == 1) {
+      save(ImageMView2->SelectedIndex(), path);
+    } else {
+      const QString dir = target.path();
+      const QString name = target.fileName();
+      int n = 0;
+      for (int i = 0; i < ImageMView2->EntryCount(); ++i) {
+        if (!ImageMView2->IsSelected(i)) continue;
+        ++n;
+        save(i, QDir(dir).filePath(QString::number(n) + QLatin1Char('_') + name).toStdString());
+      }
+    }
+  }
+  ProgressBar2->hide();
+}

@@ -1,0 +1,101 @@
+#include "app/SecretForm.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+#include "app/AboutBox.h"
+#include "app/ErrorHandler.h"
+#include "app/HelpDocument.h"
+#include "app/SplashDelay.h"
+#include "platform/UiServices.h"
+#include "widgets/ImageMView.h"
+#include "widgets/ImageView.h"
+#include "widgets/Panel.h"
+#include "widgets/RichTextView.h"
+
+TSecretForm::TSecretForm(TUiServices& services, QString executableDir, QWidget* parent)
+    : QWidget(parent), services_(services), executableDir_(std::move(executableDir)) {
+  CreateControls();
+  WireEvents();
+  FormCreate();
+}
+
+TSecretForm::~TSecretForm() = default;
+
+void TSecretForm::Run(void (TSecretForm::*handler)()) {
+  RunHandler(services_.messages, this, [this, handler] { (this->*handler)(); });
+}
+
+// ---- Life cycle -------------------------------------------------------------
+
+void TSecretForm::FormCreate() {
+  SplashDelay(services_.ticks);
+  ApplyCreationSettings();
+}
+
+void TSecretForm::FormShow() { ClearView(); }
+
+void TSecretForm::FormCloseQuery(bool& /*canClose*/) {
+  for (int i = 0; i < ImageMView1->EntryCount(); ++i) ImageMView1->DropCachedImage(i);
+  ImageMView1->RemoveAll();
+}
+
+void TSecretForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TSecretForm::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (canClose) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TSecretForm::ClearView() {
+  ImageView1->FillBackground();
+  ImageView1->ResetView();
+  ImageView1->Update();
+}
+
+void TSecretForm::ShowInView(const TPxBitmap& bitmap) {
+  ImageView1->ViewBitmap().Assign(bitmap);
+  ImageView1->Update();
+}
+
+void TSecretForm::SetStatus(const QString& text) {
+  Panel5->SetCaption(text);
+  Panel5->repaint();
+}
+
+// ---- About, help, exit --------------------------------------------------------
+
+void TSecretForm::bt_AboutClick() {
+  if (aboutBox_ != nullptr) aboutBox_->exec();
+}
+
+void TSecretForm::bt_HelpClick() {
+  OpenHelpDocument(services_.shell, services_.messages, this, HelpDocumentPath(executableDir_));
+}
+
+void TSecretForm::bt_ExitClick() { close(); }
+
+// ---- Help panel -------------------------------------------------------------
+
+void TSecretForm::ShowHelp(THelpTopic topic) {
+  HelpTextView->ClearText();
+  for (const THelpPiece& piece : HelpText(topic)) {
+    if (piece.sameLine) {
+      HelpTextView->AddSameLine(piece.text, piece.style);
+    } else {
+      HelpTextView->AddNewLine(piece.text, piece.style);
+    }
+  }
+  HelpTextView->FormatText();
+  HelpTextView->update();
+}
+
+void TSecretForm::ShowDefaultHelp() { ShowHelp(THelpTopic::Default); }

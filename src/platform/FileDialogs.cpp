@@ -1,0 +1,60 @@
+#include "platform/FileDialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+// Qt reads the patterns from the last parenthesised group of a filter and
+// hides that group with HideNameFilterDetails, so the shown text stays ours.
+QString QtNameFilter(const TFileFilter& filter) {
+  QString patterns = filter.patterns;
+  patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return filter.text + QStringLiteral(" (") + patterns + QLatin1Char(')');
+}
+
+// The extension of a filter's first pattern, without the dot; empty for "*.*".
+QString PatternExtension(const QString& patterns) {
+  const QString first = patterns.section(QLatin1Char(';'), 0, 0);
+  const qsizetype dot = first.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return {};
+  const QString extension = first.mid(dot + 1);
+  return extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ? QString() : extension;
+}
+
+}  // namespace
+
+std::optional<TFileDialogAnswer> TQtFileDialogs::Run(QWidget* parent, const TFileDialogRequest& request) {
+  QFileDialog dialog(parent);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  const bool save = request.kind == TFileDialogRequest::Kind::Save;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  QStringList filters;
+  for (const TFileFilter& filter : request.filters) filters << QtNameFilter(filter);
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 0 && request.filterIndex < filters.size()) {
+    dialog.selectNameFilter(filters[request.filterIndex]);
+  }
+  if (!request.initialFileName.isEmpty()) dialog.selectFile(request.initialFileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return TFileDialogAnswer{dialog.selectedFiles().constFirst(),
+                           static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+}
+
+std::optional<QString> ChooseFile(TFileDialogs& dialogs, QWidget* parent, const TFileDialogRequest& request) {
+  const std::optional<TFileDialogAnswer> answer = dialogs.Run(parent, request);
+  if (!answer || answer->fileName.isEmpty()) return std::nullopt;
+  QString name = answer->fileName;
+  if (request.kind == TFileDialogRequest::Kind::Save && QFileInfo(name).suffix().isEmpty()) {
+    QString extension;
+    if (answer->filterIndex >= 0 && answer->filterIndex < static_cast<int>(request.filters.size())) {
+      extension = PatternExtension(request.filters[static_cast<std::size_t>(answer->filterIndex)].patterns);
+    }
+    if (extension.isEmpty()) extension = request.defaultSuffix;
+    if (!extension.isEmpty()) name += QLatin1Char('.') + extension;
+  }
+  return name;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+// One entry of a dialog's filter list: the text shown and its patterns,
+// separated by semicolons ("*.tif;*.tiff").
+struct TFileFilter {
+  QString text;
+  QString patterns;
+};
+
+struct TFileDialogRequest {
+  enum class Kind { Open, Save };
+  Kind kind = Kind::Open;
+  std::vector<TFileFilter> filters;
+  int filterIndex = 0;      // preselected entry
+  QString defaultSuffix;    // without the dot; used when the filter names no extension
+  QString initialFileName;
+};
+
+// What the user chose: the name as typed or picked, and the filter selected.
+struct TFileDialogAnswer {
+  QString fileName;
+  int filterIndex = 0;
+};
+
+// The platform's file open and save dialogs.
+class TFileDialogs {
+ public:
+  virtual ~TFileDialogs() = default;
+  // Nothing when the user cancels.
+  virtual std::optional<TFileDialogAnswer> Run(QWidget* parent, const TFileDialogRequest& request) = 0;
+};
+
+class TQtFileDialogs : public TFileDialogs {
+ public:
+  std::optional<TFileDialogAnswer> Run(QWidget* parent, const TFileDialogRequest& request) override;
+};
+
+// Runs the dialog; a save name typed without an extension gets the one of
+// the selected filter's first pattern (else the default suffix).
+std::optional<QString> ChooseFile(TFileDialogs& dialogs, QWidget* parent, const TFileDialogRequest& request);

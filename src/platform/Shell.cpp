@@ -1,0 +1,5 @@
+#include "platform/Shell.h"
+
+#include <QDesktopServices>
+
+bool TDesktopShell::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/AppFakes.h"
+#include "Oracle.h"
+#include "app/AppTestImages.h"
+#include "widgets/FlatSpeedButton.h"
+#include "widgets/ImageMView.h"
+#include "widgets/ImageView.h"
+#include "widgets/Panel.h"
+
+namespace {
+
+constexpr TColor kPaleGreen = 0xC0DCC0;
+constexpr TColor kWhite = 0xFFFFFF;
+
+class InputListTest : public ::testing::Test {
+ protected:
+  TSecretForm& form() { return app.form(); }
+  TImageMView& list() { return *app.form().ImageMView1; }
+
+  // Opens a file through the scripted dialog.
+  void Open(const std::string& path) {
+    app.dialogs.Answer(QString::fromStdString(path));
+    form().bt_OpenImage->click();
+  }
+  void Paste(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    app.clipboard.image = image;
+    form().bt_PasteToInputPaletteClick();
+  }
+  // Six single-page files, image i hiding "text i".
+  void OpenSix() {
+    for (int i = 1; i <= 6; ++i) {
+      const std::string path = dir.File("img" + std::to_string(i) + ".bmp");
+      SaveImage(*HiddenTextImage(20 + i, 10, i, "text " + std::to_string(i)), path);
+      Open(path);
+    }
+  }
+
+  AppHarness app;
+  TempDirectory dir;
+};
+
+TEST_F(InputListTest, MultiPageFileGivesOneEntryPerPageWithFrameCaptions) {
+  auto first = HiddenTextImage(30, 20, 1, "");
+  auto second = HiddenTextImage(31, 21, 2, "");
+  auto third = HiddenTextImage(32, 22, 3, "page three");
+  WriteTiffPages({first.get(), second.get(), third.get()}, dir.File("a.tif"));
+  QString statusWhileLoading;
+  bool barWhileLoading = false;
+  // Runs when the open command lets pending events through after the file.
+  QTimer::singleShot(0, [&] {
+    statusWhileLoading = form().Panel5->Caption();
+    barWhileLoading = form().ProgressBar2->isVisible();
+  });
+  Open(dir.File("a.tif"));
+  EXPECT_EQ(statusWhileLoading, QStringLiteral("Loading Images..."));
+  EXPECT_TRUE(barWhileLoading);
+
+  ASSERT_EQ(list().EntryCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(list().TopCaption(i).Text, "a.tif - frame " + std::to_string(i + 1));
+    EXPECT_EQ(list().TopCaption(i).BackColor, kPaleGreen);
+    EXPECT_FALSE(list().TopCaption(i).Transparent);
+    EXPECT_EQ(list().BottomCaption(i).Text, std::to_string(30 + i) + " x " + std::to_string(20 + i));
+    EXPECT_EQ(list().BottomCaption(i).BackColor, kWhite);
+  }
+  EXPECT_EQ(list().SelectedIndex(), 2);
+  EXPECT_EQ(PixelBytes(form().ImageView1->ViewBitmap()), PixelBytes(*third));
+  EXPECT_EQ(form().Edit1->text(), QStringLiteral("page three"));
+  // Status line and progress bar are back at rest; the maximum stays 1.
+  EXPECT_TRUE(form().Panel5->Caption().isEmpty());
+  EXPECT_FALSE(form().ProgressBar2->isVisible());
+  EXPECT_EQ(form().ProgressBar2->value(), 0);
+  EXPECT_EQ(form().ProgressBar2->maximum(), 1);
+}
+
+TEST_F(InputListTest, OpenDialogOffersTheFilterListWithTheFirstEntryPreselected) {
+  app.dialogs.Cancel();
+  form().bt_OpenImageClick();
+  ASSERT_EQ(app.dialogs.requests.size(), 1u);
+  const TFileDialogRequest& request = app.dialogs.requests[0];
+  EXPECT_EQ(request.kind, TFileDialogRequest::Kind::Open);
+  ASSERT_EQ(request.filters.size(), 21u);
+  EXPECT_EQ(request.filterIndex, 0);
+  EXPECT_EQ(request.filters[1].text, QStringLiteral("All Files (*.*)"));
+  EXPECT_EQ(request.filters[20].text, QStringLiteral("Photoshop PSD (*.psd)"));
+  EXPECT_EQ(list().EntryCount(), 0);
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
+TEST_F(InputListTest, OneFrameFileNamedFrameGetsThePaleGreenCaption) {
+  SaveImage(*PatternBitmap(8, 8, px24RGB), dir.File("frame.png"));
+  Open(dir.File("frame.png"));
+  ASSERT_EQ(list().EntryCount(), 1);
+  EXPECT_EQ(list().TopCaption(0).Text, "frame.png");
+  EXPECT_EQ(list().TopCaption(0).BackColor, kPaleGreen);
+}
+
+TEST_F(InputListTest, PastedEntryIsNumberedAndALaterOpenGivesItItsSize) {
+  Paste(5, 4, Qt::red);
+  Paste(6, 4, Qt::green);
+  Paste(640, 480, Qt::blue);
+  ASSERT_EQ(list().EntryCount(), 3);
+  EXPECT_EQ(list().TopCaption(2).Text, "Input Image 3");
+  EXPECT_EQ(list().BottomCaption(2).Text, "Clipboard");
+  EXPECT_EQ(list().SelectedIndex(), 2);
+  EXPECT_EQ(form().ImageView1->ViewBitmap().Width(), 640);
+  EXPECT_EQ(form().ImageView1->ViewBitmap().PixelFormat(), px24RGB);
+
+  SaveImage(*PatternBitmap(8, 8, px24RGB), dir.File("b.bmp"));
+  Open(dir.File("b.bmp"));
+  EXPECT_EQ(list().TopCaption(2).Text, "Input Image 3");
+  EXPECT_EQ(list().BottomCaption(2).Text, "640 x 480");
+  EXPECT_EQ(list().TopCaption(3).Text, "b.bmp");
+}
+
+TEST_F(InputListTest, PasteWithoutABitmapDoesNothing) {
+  form().bt_PasteToInputPaletteClick();
+  EXPECT_EQ(list().EntryCount(), 0);
+}
+
+TEST_F(InputListTest, RemovingSelectedEntriesShowsTheEntryThatTookTheCurrentPlace) {
+  OpenSix();
+  list().List().SelectOnly(1);
+  list().List().Select(3);  // entry 4 is the current one
+  form().bt_DeleteInputImagesClick();
+  ASSERT_EQ(list().EntryCount(), 4);
+  EXPECT_EQ(list().SelectedCount(), 1);
+  EXPECT_EQ(list().TopCaption(list().SelectedIndex()).Text, "img5.bmp");
+  EXPECT_EQ(form().Edit1->text(), QStringLiteral("text 5"));
+  EXPECT_EQ(form().ImageView1->ViewBitmap().Width(), 25);
+}
+
+TEST_F(InputListTest, RemovingTheLastEntryEmptiesTheViewAndKeepsTheText) {
+  OpenSix();
+  for (int i = 0; i < 6; ++i) list().List().Select(i);
+  form().Edit1->setText(QStringLiteral("kept"));
+  form().bt_DeleteInputImagesClick();
+  EXPECT_EQ(list().EntryCount(), 0);
+  EXPECT_TRUE(form().ImageView1->IsViewEmpty());
+  EXPECT_EQ(form().Edit1->text(), QStringLiteral("kept"));
+}
+
+TEST_F(InputListTest, ClickingAnEntryShowsItsUnchangedImageAgain) {
+  OpenSix();
+  auto click = [this](int index) {
+    list().ScrollIntoView(index);
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, list().EntryGeometry(index).Cell.center());
+  };
+  click(2);
+  EXPECT_EQ(form().Edit1->text(), QStringLiteral("text 3"));
+  form().bt_CryptClick();
+  ASSERT_NE(PixelBytes(form().ImageView1->ViewBitmap()), PixelBytes(list().List().EntryImage(2)));
+  click(4);
+  EXPECT_EQ(form().Edit1->text(), QStringLiteral("text 5"));
+  click(2);
+  EXPECT_EQ(PixelBytes(form().ImageView1->ViewBitmap()), PixelBytes(list().List().EntryImage(2)));
+  EXPECT_EQ(form().Edit1->text(), QStringLiteral("text 3"));
+}
+
+TEST_F(InputListTest, AMultiPageFileThatCannotBeOpenedIsReported) {
+  Open(dir.File("missing.tif"));
+  EXPECT_EQ(list().EntryCount(), 0);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("missing.tif")));
+}
+
+TEST_F(InputListTest, ASingleImageFileThatCannotBeDecodedStillGivesAnEntry) {
+  WriteFile(dir.File("broken.bmp"), {'B', 'M', 1, 2, 3});
+  Open(dir.File("broken.bmp"));
+  ASSERT_EQ(list().EntryCount(), 1);
+  EXPECT_EQ(list().TopCaption(0).Text, "broken.bmp");
+  EXPECT_EQ(list().SelectedIndex(), 0);
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
+}  // namespace
