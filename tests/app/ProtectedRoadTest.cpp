@@ -56,30 +56,18 @@ class ProtectedRoadTest : public ::testing::TestWithParam<std::tuple<const char*
     if (!HavePillow()) return;
     inputs_ = std::make_unique<TempDirectory>();
     RunOracle("road_inputs.py", inputs_->File(""));
-    TPxBitmap probe;
-    TImageIO io(&probe);
-    io.LoadFromFile(inputs_->File("rgba.tif"));
-    tiffAlphaMarkedOpaque_ = probe.HasAlphaChannel() && probe.AlphaChannel()->AllMax();
   }
   static void TearDownTestSuite() { inputs_.reset(); }
 
   static std::unique_ptr<TempDirectory> inputs_;
-  static bool tiffAlphaMarkedOpaque_;
   TempDirectory dir;
 };
 
 std::unique_ptr<TempDirectory> ProtectedRoadTest::inputs_;
-bool ProtectedRoadTest::tiffAlphaMarkedOpaque_ = false;
 
 TEST_P(ProtectedRoadTest, DecryptingTheSavedFileGivesBackPixelsAlphaAndText) {
   if (!inputs_) GTEST_SKIP() << "Pillow is missing";
   const auto& [input, output] = GetParam();
-  const std::string name = input;
-  const bool tiffWithAlpha = name == "rgba.tif" || name == "gray_alpha.tif";
-  if (std::string(output.extension) == "png" && tiffWithAlpha && tiffAlphaMarkedOpaque_) {
-    GTEST_SKIP() << "this engine marks a TIFF file's alpha channel all opaque (fixed on main), "
-                    "so the PNG writer drops it";
-  }
   const std::string saved = dir.File(std::string("protected.") + output.extension);
   ViewState before;
   {
