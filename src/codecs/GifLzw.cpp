@@ -16,6 +16,7 @@ constexpr int kTableSize = 1 << kMaxCodeWidth;  // 4096 codes
 constexpr int kHashSize = 5003;
 constexpr std::size_t kSubBlockBytes = 254;
 constexpr std::uint8_t kBlockTerminator = 0;
+constexpr std::size_t kExpectedPixelsPerByte = 2;  // first guess of the output size
 
 // Row numbers in the order the codes carry them.
 std::vector<int> RowOrder(int height, bool interlaced) {
@@ -37,23 +38,42 @@ std::vector<int> RowOrder(int height, bool interlaced) {
 class TPixelSink {
  public:
   TPixelSink(std::uint8_t* pixels, int height, int width, bool interlaced)
-      : pixels_(pixels), width_(width), rows_(RowOrder(height, interlaced)) {}
+      : pixels_(pixels), width_(width), rows_(RowOrder(height, interlaced)) {
+    NextRow();
+  }
 
   void Put(std::uint8_t index) {
-    if (row_ >= rows_.size()) return;
-    pixels_[static_cast<std::size_t>(rows_[row_]) * width_ + x_] = index;
-    if (++x_ == width_) {
-      x_ = 0;
-      ++row_;
-    }
+    if (at_ == nullptr) return;
+    *at_++ = index;
+    if (--left_ == 0) NextRow();
+  }
+
+  // Room for n indices in the current row: where they go, or null.
+  std::uint8_t* Take(int n) {
+    if (at_ == nullptr || n > left_) return nullptr;
+    std::uint8_t* start = at_;
+    at_ += n;
+    left_ -= n;
+    if (left_ == 0) NextRow();
+    return start;
   }
 
  private:
+  void NextRow() {
+    if (row_ >= rows_.size()) {
+      at_ = nullptr;
+      return;
+    }
+    at_ = pixels_ + static_cast<std::size_t>(rows_[row_++]) * width_;
+    left_ = width_;
+  }
+
   std::uint8_t* pixels_;
   int width_;
   std::vector<int> rows_;
   std::size_t row_ = 0;
-  int x_ = 0;
+  std::uint8_t* at_ = nullptr;  // next index of the current row
+  int left_ = 0;                // indices left in the current row
 };
 
 // The joined data sub-blocks, up to a zero length or the end of the stream.
@@ -103,6 +123,7 @@ class TDecodeTable {
       suffix_[i] = static_cast<std::uint8_t>(i);
       first_[i] = static_cast<std::uint8_t>(i);
       prefix_[i] = -1;
+      length_[i] = 1;
     }
   }
 
@@ -110,10 +131,18 @@ class TDecodeTable {
     prefix_[code] = static_cast<std::int16_t>(prefix);
     suffix_[code] = index;
     first_[code] = first_[prefix];
+    length_[code] = static_cast<std::uint16_t>(length_[prefix] + 1);
   }
   std::uint8_t First(int code) const { return first_[code]; }
 
+  // Writes the string of `code`, last index first, straight into the row
+  // when it fits there.
   void Emit(int code, TPixelSink& sink) {
+    const int length = length_[code];
+    if (std::uint8_t* out = sink.Take(length)) {
+      for (int i = length - 1, c = code; i >= 0; --i, c = prefix_[c]) out[i] = suffix_[c];
+      return;
+    }
     std::size_t n = 0;
     for (int c = code; c >= 0 && n < stack_.size(); c = prefix_[c]) stack_[n++] = suffix_[c];
     while (n > 0) sink.Put(stack_[--n]);
@@ -123,6 +152,7 @@ class TDecodeTable {
   std::array<std::int16_t, kTableSize> prefix_{};
   std::array<std::uint8_t, kTableSize> suffix_{};
   std::array<std::uint8_t, kTableSize> first_{};
+  std::array<std::uint16_t, kTableSize> length_{};
   std::array<std::uint8_t, kTableSize> stack_{};
 };
 
@@ -162,10 +192,15 @@ bool DecodeCodes(const std::vector<std::uint8_t>& data, int codeSize, TPixelSink
   return true;
 }
 
-// Codes packed least significant bit first into data sub-blocks.
+// Codes packed least significant bit first into data sub-blocks, each
+// written behind its length byte as soon as it holds 254 bytes.
 class TCodeWriter {
  public:
-  explicit TCodeWriter(std::uint8_t codeSize) : out_{codeSize} {}
+  TCodeWriter(std::uint8_t codeSize, std::size_t expectedBytes) {
+    out_.reserve(expectedBytes);
+    out_.push_back(codeSize);
+    OpenBlock();
+  }
 
   void Put(int code, int width) {
     bits_ |= std::uint32_t(code) << bitCount_;
@@ -182,25 +217,31 @@ class TCodeWriter {
     if (bitCount_ > 0) Byte(static_cast<std::uint8_t>(bits_));
     bits_ = 0;
     bitCount_ = 0;
-    EndBlock();
+    const std::size_t length = out_.size() - lengthAt_ - 1;
+    if (length == 0) {
+      out_.pop_back();
+    } else {
+      out_[lengthAt_] = static_cast<std::uint8_t>(length);
+    }
     out_.push_back(kBlockTerminator);
     return out_;
   }
 
  private:
   void Byte(std::uint8_t b) {
-    block_.push_back(b);
-    if (block_.size() == kSubBlockBytes) EndBlock();
+    out_.push_back(b);
+    if (out_.size() - lengthAt_ - 1 < kSubBlockBytes) return;
+    out_[lengthAt_] = static_cast<std::uint8_t>(kSubBlockBytes);
+    OpenBlock();
   }
-  void EndBlock() {
-    if (block_.empty()) return;
-    out_.push_back(static_cast<std::uint8_t>(block_.size()));
-    out_.insert(out_.end(), block_.begin(), block_.end());
-    block_.clear();
+  // A length byte, set when the block is complete.
+  void OpenBlock() {
+    lengthAt_ = out_.size();
+    out_.push_back(0);
   }
 
   std::vector<std::uint8_t> out_;
-  std::vector<std::uint8_t> block_;
+  std::size_t lengthAt_ = 0;
   std::uint32_t bits_ = 0;
   int bitCount_ = 0;
 };
@@ -236,8 +277,10 @@ class TEncodeTable {
 
 class TGifEncoder {
  public:
-  explicit TGifEncoder(int codeSize)
-      : codeSize_(codeSize), clear_(1 << codeSize), writer_(static_cast<std::uint8_t>(codeSize)) {
+  TGifEncoder(int codeSize, std::size_t pixels)
+      : codeSize_(codeSize),
+        clear_(1 << codeSize),
+        writer_(static_cast<std::uint8_t>(codeSize), pixels / kExpectedPixelsPerByte) {
     ResetWidth();
   }
 
@@ -320,7 +363,9 @@ void DecodeGifLzw(TPxStream& stream, int height, int width, std::uint8_t* pixels
 
 bool EncodeGifLzw(TPxStream& stream, int height, int width, int bits, const std::uint8_t* pixels,
                   bool interlaced) {
-  auto encoder = std::make_unique<TGifEncoder>(std::clamp(bits, kMinCodeSize, kMaxIndexBits));
+  const std::size_t count = width > 0 && height > 0 ? std::size_t(width) * height : 0;
+  auto encoder =
+      std::make_unique<TGifEncoder>(std::clamp(bits, kMinCodeSize, kMaxIndexBits), count);
   const std::vector<std::uint8_t>& out = encoder->Encode(pixels, height, width, interlaced);
   return stream.Write(out.data(), out.size());
 }
