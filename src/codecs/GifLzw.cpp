@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "io/Endian.h"
+
 namespace {
 
 constexpr int kMinCodeSize = 2;
@@ -192,59 +194,53 @@ bool DecodeCodes(const std::vector<std::uint8_t>& data, int codeSize, TPixelSink
   return true;
 }
 
-// Codes packed least significant bit first into data sub-blocks, each
-// written behind its length byte as soon as it holds 254 bytes.
+// Codes packed least significant bit first, 32 bits at a time.
 class TCodeWriter {
  public:
-  TCodeWriter(std::uint8_t codeSize, std::size_t expectedBytes) {
-    out_.reserve(expectedBytes);
-    out_.push_back(codeSize);
-    OpenBlock();
-  }
+  explicit TCodeWriter(std::size_t expectedBytes) { bytes_.resize(expectedBytes + kSlack); }
 
   void Put(int code, int width) {
-    bits_ |= std::uint32_t(code) << bitCount_;
+    bits_ |= std::uint64_t(code) << bitCount_;
     bitCount_ += width;
-    while (bitCount_ >= 8) {
-      Byte(static_cast<std::uint8_t>(bits_));
-      bits_ >>= 8;
-      bitCount_ -= 8;
-    }
+    if (bitCount_ < 32) return;
+    if (used_ + kSlack > bytes_.size()) bytes_.resize(2 * bytes_.size());
+    StoreLE32(bytes_.data() + used_, static_cast<std::uint32_t>(bits_));
+    used_ += 4;
+    bits_ >>= 32;
+    bitCount_ -= 32;
   }
 
-  // Flushes the remaining bits and closes the blocks with the terminator.
+  // The packed bytes, the last one completed with zero bits.
   std::vector<std::uint8_t>& Finish() {
-    if (bitCount_ > 0) Byte(static_cast<std::uint8_t>(bits_));
-    bits_ = 0;
-    bitCount_ = 0;
-    const std::size_t length = out_.size() - lengthAt_ - 1;
-    if (length == 0) {
-      out_.pop_back();
-    } else {
-      out_[lengthAt_] = static_cast<std::uint8_t>(length);
-    }
-    out_.push_back(kBlockTerminator);
-    return out_;
+    StoreLE32(bytes_.data() + used_, static_cast<std::uint32_t>(bits_));
+    used_ += static_cast<std::size_t>(bitCount_ + 7) / 8;
+    bytes_.resize(used_);
+    return bytes_;
   }
 
  private:
-  void Byte(std::uint8_t b) {
-    out_.push_back(b);
-    if (out_.size() - lengthAt_ - 1 < kSubBlockBytes) return;
-    out_[lengthAt_] = static_cast<std::uint8_t>(kSubBlockBytes);
-    OpenBlock();
-  }
-  // A length byte, set when the block is complete.
-  void OpenBlock() {
-    lengthAt_ = out_.size();
-    out_.push_back(0);
-  }
+  static constexpr std::size_t kSlack = 8;  // room for the next store
 
-  std::vector<std::uint8_t> out_;
-  std::size_t lengthAt_ = 0;
-  std::uint32_t bits_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t used_ = 0;
+  std::uint64_t bits_ = 0;
   int bitCount_ = 0;
 };
+
+// The minimum code size, the bytes in sub-blocks of 254 and the terminator.
+std::vector<std::uint8_t> SubBlocks(std::uint8_t codeSize, const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> out;
+  out.reserve(bytes.size() + bytes.size() / kSubBlockBytes + 3);
+  out.push_back(codeSize);
+  for (std::size_t at = 0; at < bytes.size(); at += kSubBlockBytes) {
+    const std::size_t length = std::min(kSubBlockBytes, bytes.size() - at);
+    out.push_back(static_cast<std::uint8_t>(length));
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+               bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  out.push_back(kBlockTerminator);
+  return out;
+}
 
 // The encoder's string table: open addressing over kHashSize slots.
 class TEncodeTable {
@@ -280,7 +276,7 @@ class TGifEncoder {
   TGifEncoder(int codeSize, std::size_t pixels)
       : codeSize_(codeSize),
         clear_(1 << codeSize),
-        writer_(static_cast<std::uint8_t>(codeSize), pixels / kExpectedPixelsPerByte) {
+        writer_(pixels / kExpectedPixelsPerByte) {
     ResetWidth();
   }
 
@@ -310,23 +306,20 @@ class TGifEncoder {
     if (next_ < kTableSize) {
       table_.Set(slot, prefix, index, next_++);
     } else {
+      // The clear code goes out at the old width; the new one follows it.
+      writer_.Put(clear_, width_);
       table_.Clear();
       next_ = clear_ + 2;
-      resetPending_ = true;
-      Emit(clear_);
+      ResetWidth();
     }
     return index;
   }
 
   void Emit(int code) {
     writer_.Put(code, width_);
-    if (resetPending_) {
-      resetPending_ = false;
-      ResetWidth();
-    } else if (next_ > maxCode_) {
-      ++width_;
-      maxCode_ = width_ == kMaxCodeWidth ? kTableSize : (1 << width_) - 1;
-    }
+    if (next_ <= maxCode_) return;
+    ++width_;
+    maxCode_ = width_ == kMaxCodeWidth ? kTableSize : (1 << width_) - 1;
   }
 
   void ResetWidth() {
@@ -339,7 +332,6 @@ class TGifEncoder {
   int next_ = (1 << codeSize_) + 2;
   int width_ = 0;
   int maxCode_ = 0;
-  bool resetPending_ = false;
   TEncodeTable table_;
   TCodeWriter writer_;
 };
@@ -364,8 +356,9 @@ void DecodeGifLzw(TPxStream& stream, int height, int width, std::uint8_t* pixels
 bool EncodeGifLzw(TPxStream& stream, int height, int width, int bits, const std::uint8_t* pixels,
                   bool interlaced) {
   const std::size_t count = width > 0 && height > 0 ? std::size_t(width) * height : 0;
-  auto encoder =
-      std::make_unique<TGifEncoder>(std::clamp(bits, kMinCodeSize, kMaxIndexBits), count);
-  const std::vector<std::uint8_t>& out = encoder->Encode(pixels, height, width, interlaced);
+  const int codeSize = std::clamp(bits, kMinCodeSize, kMaxIndexBits);
+  auto encoder = std::make_unique<TGifEncoder>(codeSize, count);
+  const std::vector<std::uint8_t> out = SubBlocks(
+      static_cast<std::uint8_t>(codeSize), encoder->Encode(pixels, height, width, interlaced));
   return stream.Write(out.data(), out.size());
 }

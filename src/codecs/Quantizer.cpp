@@ -53,12 +53,7 @@ TPxQuantizer::~TPxQuantizer() = default;
 // more than colours_ of them.
 bool TPxQuantizer::CollectExactPalette() {
   auto found = std::make_unique<TExactPalette>();
-  TPxRGB last;
-  bool haveLast = false;
   const bool fits = VisitRgbPixels(source_, [&](TPxRGB c) {
-    if (haveLast && c == last) return true;  // runs of one colour
-    last = c;
-    haveLast = true;
     if (found->Find(c) >= 0) return true;
     return static_cast<int>(found->Colours().size()) < colours_ && found->Add(c);
   });
