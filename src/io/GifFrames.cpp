@@ -76,6 +76,7 @@ class TSavedArea {
   }
 
   void PutBack(TPxBitmap& canvas) const {
+    if (pixels_.empty()) return;
     TPxBitmap* alpha = canvas.AlphaChannel();
     const auto rowBytes = static_cast<std::size_t>(kRgbBytes * rect_.width);
     for (int y = 0; y < rect_.height; ++y) {

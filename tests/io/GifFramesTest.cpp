@@ -131,8 +131,10 @@ TEST(GifFrames, FramesAreDrawnAtTheirPositionsAndDisposed) {
        Screen(2, 1, {Frame(0, 0, 2, 1, 0), Frame(0, 0, 1, 2, 1)}),
        {{1, 1, 0, kRed, 255}, {1, 0, 1, kGreen, 255}, {1, 1, 1, kWhite, 255}}},
       {"frames beyond the canvas are clipped",
-       Screen(2, 2, {Frame(0, 0, 2, 2, 0), Frame(1, 1, 2, 2, 1), Frame(60000, 9, 1, 1, 2)}),
-       {{1, 0, 0, kRed, 255}, {1, 1, 1, kGreen, 255}, {2, 1, 1, kGreen, 255}}},
+       Screen(2, 2, {Frame(0, 0, 2, 2, 0), Frame(1, 1, 2, 2, 1), Frame(60000, 0, 1, 1, 2, 3),
+                     Frame(0, 0, 1, 1, 1)}),
+       {{1, 0, 0, kRed, 255}, {1, 1, 1, kGreen, 255}, {2, 1, 1, kGreen, 255},
+        {3, 0, 0, kGreen, 255}, {3, 1, 1, kGreen, 255}}},
   };
   for (const auto& c : cases) {
     Loader loader;
