@@ -189,8 +189,10 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
   Begin();
   if (list_ == nullptr) return;
   const std::int64_t start = stream.Position();
-  // A screen larger than the data could fill is not allocated.
-  const std::int64_t maxCanvas = (stream.Size() - start) * kGifMaxPixelsPerDataByte;
+  // The frames stored, together, may not hold more pixels than the data
+  // could fill: a small file cannot make many copies of a large screen.
+  const std::int64_t maxPixels = (stream.Size() - start) * kGifMaxPixelsPerDataByte;
+  std::int64_t storedPixels = 0;
   int index = InsertionPoint();
   TGifCanvas canvas;
   int duration = kFirstDuration;
@@ -218,8 +220,10 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
     ApplyMask(bitmap, mask.get());
     if (AutoAdjustDPI) AdjustResolution(bitmap, record, FilteredAdjustDPI, false);
     const bool composite = frames > 1 && !Aborting;
-    if (composite && (std::int64_t{width} * height > maxCanvas ||
-                      !canvas.Draw(bitmap, record, width, height))) {
+    storedPixels += composite ? std::int64_t{width} * height
+                              : std::int64_t{bitmap.Width()} * bitmap.Height();
+    if (storedPixels > maxPixels ||
+        (composite && !canvas.Draw(bitmap, record, width, height))) {
       Aborting = true;
     }
     record.SetImageIndex(index);

@@ -2,6 +2,7 @@
 // the canvas as the frames so far leave it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -196,6 +197,14 @@ TEST(GifFrames, BadFilesAbortKeepingTheFramesBefore) {
   // A second frame whose minimum code size is out of range.
   brokenSecond.extras = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 12, 1, 0, 0};
   GifFile hugeScreen = Screen(65535, 65535, {Frame(0, 0, 1, 1, 0), Frame(0, 0, 1, 1, 1)});
+  // Each copy of the screen fits what the data could fill, the second does not.
+  Bytes twoScreens = Screen(1, 1, {Frame(0, 0, 1, 1, 0), Frame(0, 0, 1, 1, 1)}).Build();
+  const auto side = static_cast<int>(
+      std::sqrt(static_cast<double>(twoScreens.size() * kGifMaxPixelsPerDataByte) * 2 / 3));
+  for (int at : {6, 8}) {
+    twoScreens[at] = static_cast<std::uint8_t>(side);
+    twoScreens[at + 1] = static_cast<std::uint8_t>(side >> 8);
+  }
   GifFile noFrames = Screen(2, 2, {});
   const struct {
     const char* name;
@@ -204,6 +213,7 @@ TEST(GifFrames, BadFilesAbortKeepingTheFramesBefore) {
   } cases[] = {
       {"broken second frame", brokenSecond.Build(), 1},
       {"screen larger than the data could fill", hugeScreen.Build(), 0},
+      {"screens together larger than the data could fill", twoScreens, 1},
       {"no frames", noFrames.Build(), 0},
       {"short header", Bytes{'G', 'I', 'F', '8', '9', 'a', 1}, 0},
   };
