@@ -5,22 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "BenchImages.h"
 #include "codecs/Bmp.h"
 
 namespace {
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-
-std::unique_ptr<TPxBitmap> MakeImage() {
-  auto bitmap = std::make_unique<TPxBitmap>();
-  if (!bitmap->Allocate(kWidth, kHeight, px24RGB)) return nullptr;
-  for (int y = 0; y < kHeight; ++y) {
-    std::uint8_t* row = bitmap->Scanline(y);
-    for (int i = 0; i < kWidth * 3; ++i) row[i] = static_cast<std::uint8_t>(i * 7 + y);
-  }
-  return bitmap;
-}
 
 // Writes the image at the start of the stream; a reused stream keeps its memory.
 void Save(TPxBitmap& bitmap, TPxMemoryStream& stream) {
@@ -34,7 +25,7 @@ void Save(TPxBitmap& bitmap, TPxMemoryStream& stream) {
 // Both reuse their destination from one iteration to the next, as Memcpy24
 // does, so that the figures compare the codec's work, not first page faults.
 void SaveBmp24(benchmark::State& state) {
-  auto bitmap = MakeImage();
+  auto bitmap = PatternImage(kWidth, kHeight);
   if (!bitmap) {
     state.SkipWithError("cannot allocate the image");
     return;
@@ -48,7 +39,7 @@ void SaveBmp24(benchmark::State& state) {
 }
 
 void LoadBmp24(benchmark::State& state) {
-  auto source = MakeImage();
+  auto source = PatternImage(kWidth, kHeight);
   if (!source) {
     state.SkipWithError("cannot allocate the image");
     return;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchImages.h"
 #include "bitmap/Bitmap.h"
 #include "codecs/Quantizer.h"
 
@@ -13,33 +14,8 @@ namespace {
 
 constexpr int kSide = 1000;
 
-std::uint8_t Clamp8(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
-
-// Smooth gradients with a little noise.
-std::unique_ptr<TPxBitmap> MakePhoto() {
-  auto bitmap = std::make_unique<TPxBitmap>();
-  if (!bitmap->Allocate(kSide, kSide, px24RGB)) return nullptr;
-  std::uint32_t seed = 1;
-  auto noise = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int>(seed >> 28) - 8;
-  };
-  for (int y = 0; y < kSide; ++y) {
-    std::uint8_t* row = bitmap->Scanline(y);
-    for (int x = 0; x < kSide; ++x) {
-      const int r = 255 * x / (kSide - 1);
-      const int g = 255 * y / (kSide - 1);
-      const int b = 255 - (r + g) / 2 + (x * y) % 37;
-      row[3 * x] = Clamp8(b + noise());
-      row[3 * x + 1] = Clamp8(g + noise());
-      row[3 * x + 2] = Clamp8(r + noise());
-    }
-  }
-  return bitmap;
-}
-
 void Quantize(benchmark::State& state, int colours) {
-  auto bitmap = MakePhoto();
+  auto bitmap = PhotoImage(kSide);
   if (!bitmap) {
     state.SkipWithError("bitmap not allocated");
     return;

@@ -23,6 +23,9 @@ constexpr std::uint8_t kGifTransparentFlag = 1;  // control extension
 constexpr int kGifHeaderSize = 13;               // signature and screen descriptor
 constexpr int kGifSignatureSize = 6;
 constexpr int kGifControlSize = 4;
+// LZW data describes at most this many pixels per byte (3-bit codes of
+// strings up to 4096 indices); a frame or screen asking more is hostile.
+constexpr std::int64_t kGifMaxPixelsPerDataByte = 4096 * 8 / 3;
 
 // Reads frame GifImageIndex of the GIF at the stream's position into
 // `bitmap` (at the frame's own size) and the record, and counts the frames

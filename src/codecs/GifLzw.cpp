@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "io/Endian.h"
+
 namespace {
 
 constexpr int kMinCodeSize = 2;
@@ -16,6 +18,7 @@ constexpr int kTableSize = 1 << kMaxCodeWidth;  // 4096 codes
 constexpr int kHashSize = 5003;
 constexpr std::size_t kSubBlockBytes = 254;
 constexpr std::uint8_t kBlockTerminator = 0;
+constexpr std::size_t kExpectedPixelsPerByte = 2;  // first guess of the output size
 
 // Row numbers in the order the codes carry them.
 std::vector<int> RowOrder(int height, bool interlaced) {
@@ -37,23 +40,42 @@ std::vector<int> RowOrder(int height, bool interlaced) {
 class TPixelSink {
  public:
   TPixelSink(std::uint8_t* pixels, int height, int width, bool interlaced)
-      : pixels_(pixels), width_(width), rows_(RowOrder(height, interlaced)) {}
+      : pixels_(pixels), width_(width), rows_(RowOrder(height, interlaced)) {
+    NextRow();
+  }
 
   void Put(std::uint8_t index) {
-    if (row_ >= rows_.size()) return;
-    pixels_[static_cast<std::size_t>(rows_[row_]) * width_ + x_] = index;
-    if (++x_ == width_) {
-      x_ = 0;
-      ++row_;
-    }
+    if (at_ == nullptr) return;
+    *at_++ = index;
+    if (--left_ == 0) NextRow();
+  }
+
+  // Room for n indices in the current row: where they go, or null.
+  std::uint8_t* Take(int n) {
+    if (at_ == nullptr || n > left_) return nullptr;
+    std::uint8_t* start = at_;
+    at_ += n;
+    left_ -= n;
+    if (left_ == 0) NextRow();
+    return start;
   }
 
  private:
+  void NextRow() {
+    if (row_ >= rows_.size()) {
+      at_ = nullptr;
+      return;
+    }
+    at_ = pixels_ + static_cast<std::size_t>(rows_[row_++]) * width_;
+    left_ = width_;
+  }
+
   std::uint8_t* pixels_;
   int width_;
   std::vector<int> rows_;
   std::size_t row_ = 0;
-  int x_ = 0;
+  std::uint8_t* at_ = nullptr;  // next index of the current row
+  int left_ = 0;                // indices left in the current row
 };
 
 // The joined data sub-blocks, up to a zero length or the end of the stream.
@@ -103,6 +125,7 @@ class TDecodeTable {
       suffix_[i] = static_cast<std::uint8_t>(i);
       first_[i] = static_cast<std::uint8_t>(i);
       prefix_[i] = -1;
+      length_[i] = 1;
     }
   }
 
@@ -110,10 +133,18 @@ class TDecodeTable {
     prefix_[code] = static_cast<std::int16_t>(prefix);
     suffix_[code] = index;
     first_[code] = first_[prefix];
+    length_[code] = static_cast<std::uint16_t>(length_[prefix] + 1);
   }
   std::uint8_t First(int code) const { return first_[code]; }
 
+  // Writes the string of `code`, last index first, straight into the row
+  // when it fits there.
   void Emit(int code, TPixelSink& sink) {
+    const int length = length_[code];
+    if (std::uint8_t* out = sink.Take(length)) {
+      for (int i = length - 1, c = code; i >= 0; --i, c = prefix_[c]) out[i] = suffix_[c];
+      return;
+    }
     std::size_t n = 0;
     for (int c = code; c >= 0 && n < stack_.size(); c = prefix_[c]) stack_[n++] = suffix_[c];
     while (n > 0) sink.Put(stack_[--n]);
@@ -123,6 +154,7 @@ class TDecodeTable {
   std::array<std::int16_t, kTableSize> prefix_{};
   std::array<std::uint8_t, kTableSize> suffix_{};
   std::array<std::uint8_t, kTableSize> first_{};
+  std::array<std::uint16_t, kTableSize> length_{};
   std::array<std::uint8_t, kTableSize> stack_{};
 };
 
@@ -162,48 +194,53 @@ bool DecodeCodes(const std::vector<std::uint8_t>& data, int codeSize, TPixelSink
   return true;
 }
 
-// Codes packed least significant bit first into data sub-blocks.
+// Codes packed least significant bit first, 32 bits at a time.
 class TCodeWriter {
  public:
-  explicit TCodeWriter(std::uint8_t codeSize) : out_{codeSize} {}
+  explicit TCodeWriter(std::size_t expectedBytes) { bytes_.resize(expectedBytes + kSlack); }
 
   void Put(int code, int width) {
-    bits_ |= std::uint32_t(code) << bitCount_;
+    bits_ |= std::uint64_t(code) << bitCount_;
     bitCount_ += width;
-    while (bitCount_ >= 8) {
-      Byte(static_cast<std::uint8_t>(bits_));
-      bits_ >>= 8;
-      bitCount_ -= 8;
-    }
+    if (bitCount_ < 32) return;
+    if (used_ + kSlack > bytes_.size()) bytes_.resize(2 * bytes_.size());
+    StoreLE32(bytes_.data() + used_, static_cast<std::uint32_t>(bits_));
+    used_ += 4;
+    bits_ >>= 32;
+    bitCount_ -= 32;
   }
 
-  // Flushes the remaining bits and closes the blocks with the terminator.
+  // The packed bytes, the last one completed with zero bits.
   std::vector<std::uint8_t>& Finish() {
-    if (bitCount_ > 0) Byte(static_cast<std::uint8_t>(bits_));
-    bits_ = 0;
-    bitCount_ = 0;
-    EndBlock();
-    out_.push_back(kBlockTerminator);
-    return out_;
+    StoreLE32(bytes_.data() + used_, static_cast<std::uint32_t>(bits_));
+    used_ += static_cast<std::size_t>(bitCount_ + 7) / 8;
+    bytes_.resize(used_);
+    return bytes_;
   }
 
  private:
-  void Byte(std::uint8_t b) {
-    block_.push_back(b);
-    if (block_.size() == kSubBlockBytes) EndBlock();
-  }
-  void EndBlock() {
-    if (block_.empty()) return;
-    out_.push_back(static_cast<std::uint8_t>(block_.size()));
-    out_.insert(out_.end(), block_.begin(), block_.end());
-    block_.clear();
-  }
+  static constexpr std::size_t kSlack = 8;  // room for the next store
 
-  std::vector<std::uint8_t> out_;
-  std::vector<std::uint8_t> block_;
-  std::uint32_t bits_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::size_t used_ = 0;
+  std::uint64_t bits_ = 0;
   int bitCount_ = 0;
 };
+
+// The minimum code size, the bytes in sub-blocks of 254 and the terminator.
+std::vector<std::uint8_t> SubBlocks(std::uint8_t codeSize, const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> out;
+  out.reserve(bytes.size() + bytes.size() / kSubBlockBytes + 3);
+  out.push_back(codeSize);
+  for (std::size_t at = 0; at < bytes.size(); at += kSubBlockBytes) {
+    const std::size_t length = std::min(kSubBlockBytes, bytes.size() - at);
+    out.push_back(static_cast<std::uint8_t>(length));
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+               bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+  }
+  out.push_back(kBlockTerminator);
+  return out;
+}
 
 // The encoder's string table: open addressing over kHashSize slots.
 class TEncodeTable {
@@ -236,8 +273,10 @@ class TEncodeTable {
 
 class TGifEncoder {
  public:
-  explicit TGifEncoder(int codeSize)
-      : codeSize_(codeSize), clear_(1 << codeSize), writer_(static_cast<std::uint8_t>(codeSize)) {
+  TGifEncoder(int codeSize, std::size_t pixels)
+      : codeSize_(codeSize),
+        clear_(1 << codeSize),
+        writer_(pixels / kExpectedPixelsPerByte) {
     ResetWidth();
   }
 
@@ -267,23 +306,20 @@ class TGifEncoder {
     if (next_ < kTableSize) {
       table_.Set(slot, prefix, index, next_++);
     } else {
+      // The clear code goes out at the old width; the new one follows it.
+      writer_.Put(clear_, width_);
       table_.Clear();
       next_ = clear_ + 2;
-      resetPending_ = true;
-      Emit(clear_);
+      ResetWidth();
     }
     return index;
   }
 
   void Emit(int code) {
     writer_.Put(code, width_);
-    if (resetPending_) {
-      resetPending_ = false;
-      ResetWidth();
-    } else if (next_ > maxCode_) {
-      ++width_;
-      maxCode_ = width_ == kMaxCodeWidth ? kTableSize : (1 << width_) - 1;
-    }
+    if (next_ <= maxCode_) return;
+    ++width_;
+    maxCode_ = width_ == kMaxCodeWidth ? kTableSize : (1 << width_) - 1;
   }
 
   void ResetWidth() {
@@ -296,7 +332,6 @@ class TGifEncoder {
   int next_ = (1 << codeSize_) + 2;
   int width_ = 0;
   int maxCode_ = 0;
-  bool resetPending_ = false;
   TEncodeTable table_;
   TCodeWriter writer_;
 };
@@ -320,7 +355,10 @@ void DecodeGifLzw(TPxStream& stream, int height, int width, std::uint8_t* pixels
 
 bool EncodeGifLzw(TPxStream& stream, int height, int width, int bits, const std::uint8_t* pixels,
                   bool interlaced) {
-  auto encoder = std::make_unique<TGifEncoder>(std::clamp(bits, kMinCodeSize, kMaxIndexBits));
-  const std::vector<std::uint8_t>& out = encoder->Encode(pixels, height, width, interlaced);
+  const std::size_t count = width > 0 && height > 0 ? std::size_t(width) * height : 0;
+  const int codeSize = std::clamp(bits, kMinCodeSize, kMaxIndexBits);
+  auto encoder = std::make_unique<TGifEncoder>(codeSize, count);
+  const std::vector<std::uint8_t> out = SubBlocks(
+      static_cast<std::uint8_t>(codeSize), encoder->Encode(pixels, height, width, interlaced));
   return stream.Write(out.data(), out.size());
 }

@@ -16,9 +16,6 @@ constexpr int kDescriptorSize = 9;
 constexpr int kControlBytes = 6;  // block size, packed, delay, index, terminator
 constexpr int kHugeSide = 65000;
 constexpr std::int64_t kHugeFrameMinBytes = 2000;
-// LZW data describes at most this many pixels per byte (3-bit codes of
-// strings up to 4096 indices); a frame asking more is taken for hostile.
-constexpr std::int64_t kMaxPixelsPerDataByte = 4096 * 8 / 3;
 constexpr TPxRGB kBlack{0, 0, 0};
 constexpr TPxRGB kWhite{255, 255, 255};
 constexpr std::uint8_t kTransparent = 0;
@@ -200,7 +197,7 @@ class TGifReader {
   // that are not allocated.
   bool FrameSizeJustified(const TGifDescriptor& d) const {
     const std::int64_t pixels = std::int64_t{d.width} * d.height;
-    return pixels > 0 && pixels <= stream_.Remaining() * kMaxPixelsPerDataByte;
+    return pixels > 0 && pixels <= stream_.Remaining() * kGifMaxPixelsPerDataByte;
   }
 
   void ReadWantedFrame(const TGifDescriptor& d, const std::vector<TPxRGB>& table, int sizeField) {

@@ -94,8 +94,12 @@ class TGifWriter {
   }
 
  private:
-  bool Transparent(int x, int y) const {
-    return alpha_ != nullptr && alpha_->Scanline(y)[x] < kOpaque;
+  // The alpha row of the bitmap, or null when it has none.
+  const std::uint8_t* AlphaRow(int y) const {
+    return alpha_ != nullptr ? alpha_->Scanline(y) : nullptr;
+  }
+  static bool Transparent(const std::uint8_t* alphaRow, int x) {
+    return alphaRow != nullptr && alphaRow[x] < kOpaque;
   }
 
   void IndexMono(std::vector<std::uint8_t>& indices) {
@@ -110,10 +114,11 @@ class TGifWriter {
     const int width = source.Width();
     for (int y = 0; y < source.Height(); ++y) {
       const std::uint8_t* row = source.Scanline(y);
+      const std::uint8_t* alphaRow = AlphaRow(y);
       std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * width;
       for (int x = 0; x < width; ++x) {
         const bool set = (row[x / 8] & (0x80 >> (x % 8))) != 0;
-        out[x] = Transparent(x, y) ? static_cast<std::uint8_t>(colours_) : set;
+        out[x] = Transparent(alphaRow, x) ? static_cast<std::uint8_t>(colours_) : set;
       }
     }
   }
@@ -132,13 +137,13 @@ class TGifWriter {
     const int width = source.Width();
     for (int y = 0; y < source.Height(); ++y) {
       const std::uint8_t* row = source.Scanline(y);
+      const std::uint8_t* alphaRow = AlphaRow(y);
       std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * width;
       for (int x = 0; x < width; ++x) {
         const int index =
-            Transparent(x, y) ? colours_
-            : indexed         ? row[x] & indexMask
-                              : quantizer_->ColourIndex(
-                            TPxRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+            Transparent(alphaRow, x) ? colours_
+            : indexed                ? row[x] & indexMask
+                      : quantizer_->ColourIndex(TPxRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]});
         out[x] = static_cast<std::uint8_t>(index);
       }
     }

@@ -12,12 +12,6 @@ namespace {
 constexpr int kMaxColours = 256;
 constexpr int kNeuralFromColours = 128;
 
-// Position of the first entry equal to the colour, or -1.
-int FindColour(const std::vector<TPxRGB>& colours, TPxRGB colour) {
-  const auto it = std::find(colours.begin(), colours.end(), colour);
-  return it == colours.end() ? -1 : static_cast<int>(it - colours.begin());
-}
-
 bool UseNeuralNetwork(int colours) {
   switch (QuantizerSettings().QuantizerMethod) {
     case 0:
@@ -47,7 +41,7 @@ TPxQuantizer::TPxQuantizer(const TPxBitmap& source, int colours, TPxRGB* palette
       palette[i] = TPxRGB{level, level, level};
     }
   } else if (CollectExactPalette()) {  // only px24RGB is left here
-    std::copy(exact_->begin(), exact_->end(), palette);
+    std::copy(exact_->Colours().begin(), exact_->Colours().end(), palette);
   } else {
     BuildComputedPalette(palette);
   }
@@ -58,12 +52,10 @@ TPxQuantizer::~TPxQuantizer() = default;
 // The colours of the image in order of first appearance, unless there are
 // more than colours_ of them.
 bool TPxQuantizer::CollectExactPalette() {
-  std::vector<TPxRGB> found;
+  auto found = std::make_unique<TExactPalette>();
   const bool fits = VisitRgbPixels(source_, [&](TPxRGB c) {
-    if (FindColour(found, c) >= 0) return true;
-    if (static_cast<int>(found.size()) == colours_) return false;
-    found.push_back(c);
-    return true;
+    if (found->Find(c) >= 0) return true;
+    return static_cast<int>(found->Colours().size()) < colours_ && found->Add(c);
   });
   if (fits) exact_ = std::move(found);
   return fits;
@@ -81,8 +73,7 @@ void TPxQuantizer::BuildComputedPalette(TPxRGB* palette) {
   }
 }
 
-int TPxQuantizer::ColourIndex(TPxRGB colour) const {
-  if (exact_) return std::max(FindColour(*exact_, colour), 0);
+int TPxQuantizer::ComputedColourIndex(TPxRGB colour) const {
   if (gray_) return colour.r * colours_ / 256;
   if (neural_) return neural_->ColourIndex(colour);
   if (varianceCut_) return varianceCut_->ColourIndex(colour);

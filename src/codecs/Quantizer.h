@@ -1,11 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Color.h"
+#include "codecs/ExactPalette.h"
 
 class NeuralPalette;
 class VarianceCutPalette;
@@ -32,7 +33,9 @@ class TPxQuantizer {
   TPxQuantizer& operator=(const TPxQuantizer&) = delete;
 
   // An index 0 .. colours - 1 (0 when nothing was built).
-  int ColourIndex(TPxRGB colour) const;
+  int ColourIndex(TPxRGB colour) const {
+    return exact_ ? std::max(exact_->Find(colour), 0) : ComputedColourIndex(colour);
+  }
   // The source passed the gray test; the palette is then a gray ramp (or the
   // bitmap's own palette) and indices are gray levels scaled to the colours.
   bool IsGray() const { return gray_; }
@@ -40,12 +43,13 @@ class TPxQuantizer {
  private:
   bool CollectExactPalette();
   void BuildComputedPalette(TPxRGB* palette);
+  int ComputedColourIndex(TPxRGB colour) const;
   int SourcePaletteIndex(TPxRGB colour) const;
 
   const TPxBitmap& source_;
   int colours_;
   bool gray_;
-  std::optional<std::vector<TPxRGB>> exact_;
+  std::unique_ptr<TExactPalette> exact_;
   std::unique_ptr<NeuralPalette> neural_;
   std::unique_ptr<VarianceCutPalette> varianceCut_;
 };

@@ -4,7 +4,10 @@
 #include <cstring>
 
 TPxBufferedReadStream::TPxBufferedReadStream(TPxStream& source, std::size_t bufferSize)
-    : source_(source), buffer_(std::max<std::size_t>(bufferSize, 1)), position_(source.Position()) {
+    : source_(source),
+      buffer_(std::max<std::size_t>(bufferSize, 1)),
+      position_(source.Position()),
+      size_(source.Size()) {
   bufferStart_ = position_;
 }
 

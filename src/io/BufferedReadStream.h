@@ -14,7 +14,8 @@ class TPxBufferedReadStream : public TPxStream {
   bool Write(const void*, std::size_t) override { return false; }
   bool Seek(std::int64_t position) override;
   std::int64_t Position() const override { return position_; }
-  std::int64_t Size() const override { return source_.Size(); }
+  // The source's size when reading began; nothing is written through here.
+  std::int64_t Size() const override { return size_; }
 
  private:
   bool Fill();
@@ -24,4 +25,5 @@ class TPxBufferedReadStream : public TPxStream {
   std::int64_t bufferStart_ = 0;  // source position of buffer_[0]
   std::size_t bufferLength_ = 0;
   std::int64_t position_;
+  std::int64_t size_;
 };

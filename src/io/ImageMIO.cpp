@@ -27,12 +27,12 @@ constexpr char kNoReader[] = ": not an image of a known format";
 // Extensions of the multi-frame loaders (lower case, with the dot).
 constexpr std::array<std::string_view, 6> kTiffExtensions{".tif", ".tiff", ".fax",
                                                           ".g3f", ".g3n", ".xif"};
-constexpr std::array<std::string_view, 8> kMultiFrameExtensions{
-    ".gif",                                                   // GIF frames
+constexpr std::string_view kGifFileExtension = ".gif";
+constexpr std::array<std::string_view, 7> kMultiFrameExtensions{
     ".avi", ".ico", ".dcx", ".dicom", ".dcm", ".dic", ".v2",  // video, icons, PCX pages, DICOM
 };
 
-constexpr std::array<TPxFileType, 5> kMultiFrameFormats{ftGIF, ftICO, ftAVI, ftDCX, ftDICOM};
+constexpr std::array<TPxFileType, 4> kMultiFrameFormats{ftICO, ftAVI, ftDCX, ftDICOM};
 
 bool IsBlank(std::string_view name) {
   return name.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -117,6 +117,8 @@ void TImageMIO::LoadFileFormat(const std::string& name, TPxFileType id) {
   if (list_ == nullptr) return;
   if (id == ftTIFF) {
     LoadTiffFile(name);
+  } else if (id == ftGIF) {
+    LoadGifFile(name);
   } else if (std::ranges::find(kMultiFrameFormats, id) != kMultiFrameFormats.end()) {
     LoadUnsupported(name + kNoMultiFrameLoader);
   } else {
@@ -134,6 +136,10 @@ void TImageMIO::LoadFileByExtension(const std::string& name) {
   const std::string ext = ExtractLowerExt(name, true);
   if (std::ranges::find(kTiffExtensions, ext) != kTiffExtensions.end()) {
     LoadTiffFile(name);
+    return;
+  }
+  if (ext == kGifFileExtension) {
+    LoadGifFile(name);
     return;
   }
   if (std::ranges::find(kMultiFrameExtensions, ext) != kMultiFrameExtensions.end()) {
@@ -171,6 +177,11 @@ void TImageMIO::LoadSingleImage(const std::string& name) {
 }
 
 void TImageMIO::LoadTiffFile(const std::string& name) {
+  LoadFramesFile(name, &TImageMIO::LoadTiffStream);
+}
+
+void TImageMIO::LoadFramesFile(const std::string& name,
+                               void (TImageMIO::*loadStream)(TPxStream&)) {
   Begin();
   if (list_ == nullptr) return;
   std::string error;
@@ -181,7 +192,7 @@ void TImageMIO::LoadTiffFile(const std::string& name) {
   }
   currentFileName_ = name;
   TPxBufferedReadStream stream(*file);
-  LoadTiffStream(stream);
+  (this->*loadStream)(stream);
 }
 
 void TImageMIO::LoadTiffStream(TPxStream& stream) {

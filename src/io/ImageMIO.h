@@ -37,6 +37,10 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   // Every page of a TIFF file or stream, one image each.
   void LoadTiffFile(const std::string& name);
   void LoadTiffStream(TPxStream& stream);
+  // Every frame of a GIF file or stream, each composited over the earlier
+  // ones as a viewer shows it.
+  void LoadGifFile(const std::string& name);
+  void LoadGifStream(TPxStream& stream);
 
   // Writes the images (only the selected ones, in selection order) as the
   // pages of one new TIFF file. The file replaces an existing one only when
@@ -71,6 +75,8 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   void Detach();
   int InsertionPoint() const;
   void LoadSingleImage(const std::string& name);
+  // Opens the file, remembers its name and hands it to a stream loader.
+  void LoadFramesFile(const std::string& name, void (TImageMIO::*loadStream)(TPxStream&));
   // Reads page `page` into image `index`; returns the file's page count.
   int ReadTiffPage(TPxStream& stream, std::int64_t start, int index, int page);
   // Loaders that are not built: fails with `why`.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Oracle.h"
+#include "codecs/GifTestSupport.h"
 #include "io/TestImages.h"
 
 extern char** environ;
@@ -177,6 +178,28 @@ TEST_F(CliTest, InfoAndCapacity) {
     EXPECT_NE(info.out.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(Run({"capacity", input_}).out, std::to_string(24 * 10 * 3 / 8 - 8) + "\n");
+}
+
+TEST_F(CliTest, EveryGifFrameIsOneImage) {
+  GifFile file;
+  file.screenWidth = 4;
+  file.screenHeight = 3;
+  file.globalTable = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  for (int i = 0; i < 3; ++i) {
+    file.frames.push_back(GifFrame{.left = i, .delay = 10 * i, .indices = {static_cast<std::uint8_t>(i)}});
+  }
+  const std::string gif = dir_.File("anim.gif");
+  WriteFile(gif, file.Build());
+  const CliResult info = Run({"info", gif});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {"Frame=3\n", "Width=4\n", "Height=3\n", "GifImageCount=3\n"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(info.out.find("Frame=4\n"), std::string::npos);
+  ASSERT_EQ(Run({"convert", gif, dir_.File("frame.png")}).exitCode, 0);
+  for (const char* name : {"1_frame.png", "2_frame.png", "3_frame.png"}) {
+    EXPECT_EQ(LoadImage(dir_.File(name))->Width(), 4) << name;
+  }
 }
 
 TEST_F(CliTest, SetChangesTheSavedRecord) {

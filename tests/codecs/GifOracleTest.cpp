@@ -175,6 +175,41 @@ TEST_F(GifOracle, OurFilesDecodeElsewhere) {
   }
 }
 
+// Data that passes the full table: random indices clear it every 3839 codes,
+// a long run of one index grows strings up to the 12-bit limit.
+TEST_F(GifOracle, FullTablesDecodeElsewhere) {
+  if (!HaveImageMagick()) GTEST_SKIP() << "no ImageMagick";
+  Bytes table;
+  for (int i = 0; i < 256; ++i) {
+    table.insert(table.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                               static_cast<std::uint8_t>(i * 37)});
+  }
+  struct Case {
+    int width, height;
+    bool run;
+  };
+  for (const Case& c : {Case{300, 100, false}, Case{3000, 3000, true}}) {
+    const std::size_t count = static_cast<std::size_t>(c.width) * c.height;
+    Bytes indices(count, 77);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!c.run) indices[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+    }
+    indices.back() = 78;
+    GifFile file;
+    file.screenWidth = c.width;
+    file.screenHeight = c.height;
+    file.globalTable = table;
+    file.frames = {GifFrame{.width = c.width, .height = c.height, .control = false,
+                            .indices = indices, .bits = 8}};
+    const fs::path gif = dir_ / "full.gif";
+    WriteFile(gif, file.Build());
+    Bytes rgb;
+    for (std::uint8_t i : indices) rgb.insert(rgb.end(), &table[3 * i], &table[3 * i] + 3);
+    EXPECT_EQ(MagickPixels(gif), rgb) << c.width;
+    if (access(kGif2Rgb, X_OK) == 0) EXPECT_EQ(GiflibPixels(gif), rgb) << c.width;
+  }
+}
+
 TEST_F(GifOracle, OurTransparencyDecodesInPillow) {
   if (!HavePillow()) GTEST_SKIP() << "no Pillow";
   auto bitmap = BitmapOf(Pattern(16));

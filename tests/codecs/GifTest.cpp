@@ -57,6 +57,49 @@ TEST(GifLzw, LongRunPassesTheFullTable) {
   EXPECT_EQ(Decode(data, width, height, false), indices);
 }
 
+// The codes of LZW data, read with the widths the encoder gives them: after
+// each code the width grows once the next free code passes 2^width - 1, and
+// a clear code resets it from the code that follows.
+std::vector<int> Codes(const Bytes& data, std::size_t count) {
+  Bytes joined;
+  for (std::size_t at = 1; at < data.size() && data[at] != 0; at += 1 + data[at]) {
+    joined.insert(joined.end(), data.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                  data.begin() + static_cast<std::ptrdiff_t>(at + 1 + data[at]));
+  }
+  const int clear = 1 << data[0];
+  int width = data[0] + 1;
+  int next = clear + 2;
+  std::vector<int> codes;
+  for (std::size_t bit = 0; codes.size() < count && bit + width <= 8 * joined.size();) {
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) code |= ((joined[bit / 8] >> (bit % 8)) & 1) << i;
+    codes.push_back(code);
+    if (code == clear) {
+      next = clear + 2;
+      width = data[0] + 1;
+      continue;
+    }
+    if (width < 12 && next > (1 << width) - 1) ++width;
+    if (next < 4096) ++next;
+  }
+  return codes;
+}
+
+TEST(GifLzw, ClearCodeOnceTheTableHasPassed4095) {
+  // Every code after the first adds a string: 3838 strings fill codes 258 .. 4095,
+  // so the 3839th code is followed by a clear code.
+  const Bytes indices = Indices(20000, 256, 7);
+  const Bytes data = GifLzwData(indices, 200, 100, 8);
+  const std::vector<int> codes = Codes(data, 7700);
+  ASSERT_EQ(codes.size(), 7700u);
+  std::vector<std::size_t> clears;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == 256) clears.push_back(i);
+  }
+  EXPECT_EQ(clears, (std::vector<std::size_t>{0, 3840, 7680}));
+  EXPECT_EQ(Decode(data, 200, 100, false), indices);
+}
+
 TEST(GifLzw, SubBlocksHold254Bytes) {
   const Bytes data = GifLzwData(Indices(4000, 256, 1), 4000, 1, 8);
   ASSERT_GT(data.size(), 260u);
