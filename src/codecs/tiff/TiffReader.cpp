@@ -11,7 +11,6 @@
 #include "codecs/tiff/TiffLayout.h"
 #include "codecs/tiff/TiffPhotometric.h"
 #include "codecs/tiff/TiffStripDecoder.h"
-#include "io/Endian.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"
@@ -82,20 +81,6 @@ void ReadResolution(const TPxTiffLayout& layout, TPxIOParams& params) {
   params.TiffYPos = position(layout.yPosition * factor);
 }
 
-// IPTC datasets in their plain form: 0x1C, record, dataset, 16-bit
-// big-endian length, data; anything else ends the block.
-void ReadIptcBlock(const std::vector<std::uint8_t>& block, TPxIPTCInfoList& iptc) {
-  constexpr std::uint8_t kIptcMarker = 0x1C;
-  constexpr std::size_t kIptcHeaderBytes = 5;
-  for (std::size_t at = 0; at + kIptcHeaderBytes <= block.size() && block[at] == kIptcMarker;) {
-    const std::size_t length = LoadBE16(&block[at + 3]);
-    const std::size_t data = at + kIptcHeaderBytes;
-    if (length > block.size() - data) break;
-    iptc.Add(block[at + 1], block[at + 2], {block.begin() + data, block.begin() + data + length});
-    at = data + length;
-  }
-}
-
 void ReadMetadata(const TPxTiffIfd& ifd, TPxIOParams& params) {
   params.TiffDocumentName = ifd.Ascii(kTagDocumentName);
   params.TiffImageDescription = ifd.Ascii(kTagImageDescription);
@@ -108,7 +93,8 @@ void ReadMetadata(const TPxTiffIfd& ifd, TPxIOParams& params) {
   const std::vector<std::uint8_t> xmp = ifd.Raw(kTagXmp);
   params.XmpData.assign(xmp.begin(), xmp.end());
   if (ifd.Has(kTagWangAnnotation)) params.ImagingAnnotations().Data = ifd.Raw(kTagWangAnnotation);
-  ReadIptcBlock(ifd.Raw(kTagIptc), params.IPTC);
+  const std::vector<std::uint8_t> iptc = ifd.Raw(kTagIptc);
+  params.IPTC.ParseIptcBlock(iptc.data(), iptc.size());
 }
 
 void FillRecord(const TPxTiffFile& file, const TPxTiffIfd& ifd, const TPxTiffLayout& layout,
