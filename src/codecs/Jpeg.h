@@ -25,7 +25,7 @@ int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap
 // Writes `bitmap` as one JPEG image with the record's settings and markers.
 // A short write sets Aborting; a library failure sets Aborting and throws
 // EJpegError.
-void WriteJpegStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& parameters,
+void WriteJpegStream(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& parameters,
                      TPxIOProgress& progress);
 
 // What the save entries do before WriteJpegStream: the bitmap becomes

@@ -207,7 +207,11 @@ void JpegReader::ChooseOutput() {
     default:
       break;
   }
-  if (options_.rawYCbCr && info_.num_components == kRgbBytes) info_.out_color_space = JCS_YCbCr;
+  // Raw output: the components as stored, whatever the file says they are.
+  if (options_.rawYCbCr && info_.num_components == kRgbBytes) {
+    info_.jpeg_color_space = JCS_YCbCr;
+    info_.out_color_space = JCS_YCbCr;
+  }
 }
 
 void JpegReader::FillParams() {

@@ -151,7 +151,7 @@ void JpegWriter::WriteRows() {
 
 }  // namespace
 
-void WriteJpegStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& parameters,
+void WriteJpegStream(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& parameters,
                      TPxIOProgress& progress) {
   if (bitmap.Width() == 0 || bitmap.Height() == 0) {
     progress.Abort();
