@@ -24,9 +24,10 @@ int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap
 
 // Writes `bitmap` as one JPEG image with the record's settings and markers.
 // A short write sets Aborting; a library failure sets Aborting and throws
-// EJpegError.
+// EJpegError. `invertCmyk` stores CMYK samples as ink amounts (255 - value),
+// as TIFF pages hold them.
 void WriteJpegStream(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& parameters,
-                     TPxIOProgress& progress);
+                     TPxIOProgress& progress, bool invertCmyk = false);
 
 // What the save entries do before WriteJpegStream: the bitmap becomes
 // 24-bit unless it is 24-bit or 1-bit, and the record's resolution, IPTC,

@@ -52,8 +52,12 @@ J_COLOR_SPACE TargetSpace(int space) {
 class JpegWriter {
  public:
   JpegWriter(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& params,
-             TPxIOProgress& progress)
-      : stream_(stream), bitmap_(bitmap), params_(params), progress_(progress) {}
+             TPxIOProgress& progress, bool invertCmyk)
+      : stream_(stream),
+        bitmap_(bitmap),
+        params_(params),
+        progress_(progress),
+        invertCmyk_(invertCmyk) {}
   ~JpegWriter() {
     if (created_) jpeg_destroy_compress(&info_);
   }
@@ -74,6 +78,7 @@ class JpegWriter {
   const TPxBitmap& bitmap_;
   TPxIOParams& params_;
   TPxIOProgress& progress_;
+  bool invertCmyk_;
   jpeg_compress_struct info_{};
   JpegErrorManager error_{};
   JpegDestination destination_{};
@@ -142,6 +147,9 @@ void JpegWriter::WriteRows() {
     JSAMPROW row = bitmap_.Scanline(y);
     if (cmyk_) {
       ConvertColorRow(row, ckBgr, buffer_.data(), nullptr, bitmap_.Width(), ckCmyk);
+      if (invertCmyk_) {
+        for (JSAMPLE& v : buffer_) v = static_cast<JSAMPLE>(255 - v);
+      }
       row = buffer_.data();
     }
     jpeg_write_scanlines(&info_, &row, 1);
@@ -152,7 +160,7 @@ void JpegWriter::WriteRows() {
 }  // namespace
 
 void WriteJpegStream(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& parameters,
-                     TPxIOProgress& progress) {
+                     TPxIOProgress& progress, bool invertCmyk) {
   if (bitmap.Width() == 0 || bitmap.Height() == 0) {
     progress.Abort();
     return;
@@ -164,7 +172,7 @@ void WriteJpegStream(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& pa
     converted.SetPixelFormat(px24RGB);
     source = &converted;
   }
-  JpegWriter writer(stream, *source, parameters, progress);
+  JpegWriter writer(stream, *source, parameters, progress, invertCmyk);
   if (!writer.Encode() && !writer.Quiet()) throw EJpegError(writer.Message());
 }
 

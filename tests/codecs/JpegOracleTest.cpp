@@ -223,10 +223,17 @@ TEST_F(JpegMetadataOracle, ExiftoolReadsWhatWeStore) {
       "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
       "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>image/jpeg</dc:format>"
       "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  params.ExifThumbnail = PhotoImage(16, 12);
   WriteFile(Path("ours.jpg"), SaveJpeg(*bitmap, params));
   EXPECT_EQ(Exiftool("-s3 -Make -Model -Artist -IPTC:ObjectName -IPTC:Keywords -XMP:Format " +
                      Path("ours.jpg")),
             "Veilpix Camera\nModel 7\nSomeone\nTitle\nkey\nimage/jpeg\n");
+  // The thumbnail is an old-style JPEG page that exiftool extracts whole.
+  Exiftool("-b -ThumbnailImage " + Path("ours.jpg") + " > " + Path("thumb.jpg"));
+  const auto thumbnail = LoadJpeg(ReadFile(Path("thumb.jpg")));
+  EXPECT_FALSE(thumbnail->aborting);
+  EXPECT_EQ(thumbnail->bitmap.Width(), 16);
+  EXPECT_EQ(thumbnail->bitmap.Height(), 12);
 }
 
 TEST_F(JpegMetadataOracle, WeReadWhatExiftoolStores) {

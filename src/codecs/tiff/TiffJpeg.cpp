@@ -22,6 +22,8 @@ constexpr std::size_t kRgbBytes = 3;
 // pixels; a count running to the end of a large file is cut there.
 constexpr std::uint64_t kMaxCompressedRatio = 32;
 constexpr std::uint64_t kCompressedSlack = 1024;
+// Writers may round a block's JPEG image up to whole MCUs.
+constexpr std::uint64_t kMcuSlack = 16;
 
 // The record fields a JPEG read overwrites that describe the TIFF page.
 class TRecordKeeper {
@@ -71,7 +73,24 @@ struct JpegBlock {
   bool rawRgb = false;            // RGB components as stored, red and blue exchanged
   int lineLimit = -1;
   bool reportProgress = false;
+  std::uint64_t maxWidth = 0;  // a stream declaring a larger image is refused
+  std::uint64_t maxHeight = 0;
 };
+
+// Whether the stream's header declares an image that fits the block, so
+// that a small file cannot make every block decode a large picture.
+bool FitsTheBlock(const JpegBlock& block, TPxMemoryStream& stream, TPxMemoryStream* tables) {
+  bool failed = false;
+  TPxIOProgress progress(failed);
+  TPxIOParams header;
+  TPxBitmap none;
+  ReadJpegStream(stream, tables, none, false, -1, false, false, false, false, false, true,
+                 progress, header);
+  stream.Seek(0);
+  if (tables != nullptr) tables->Seek(0);
+  return !failed && static_cast<std::uint64_t>(header.StoredWidth) <= block.maxWidth + kMcuSlack &&
+         static_cast<std::uint64_t>(header.StoredHeight) <= block.maxHeight + kMcuSlack;
+}
 
 // Decodes one JPEG block into `pixels`; returns the rows decoded and sets
 // `failed` when the reader gave up.
@@ -85,6 +104,10 @@ int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOPara
   }
   TPxMemoryStream stream(block.bytes);
   TPxMemoryStream tables(block.tables != nullptr ? *block.tables : Bytes{});
+  if (!FitsTheBlock(block, stream, block.tables != nullptr ? &tables : nullptr)) {
+    failed = true;
+    return 0;
+  }
   const TRecordKeeper keep(record);
   const int rows =
       ReadJpegStream(stream, block.tables != nullptr ? &tables : nullptr, pixels, false,
@@ -156,6 +179,8 @@ void DecodeTiffJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags& ta
   block.tables = withTables ? &tags.tables : nullptr;
   block.rawRgb = withTables && layout.photometric == kTiffRgb;
   block.reportProgress = offsets.size() == 1;
+  block.maxWidth = blockWidth;
+  block.maxHeight = blockHeight;
   TPxBitmap pixels;
   for (std::uint64_t t = first; t < last && t < offsets.size(); ++t) {
     block.bytes = BlockBytes(page, offsets, counts, static_cast<std::size_t>(t),
@@ -177,6 +202,8 @@ void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags&
   TPxIOParams& record = page.params != nullptr ? *page.params : scratch;
   TPxBitmap pixels;
   JpegBlock block;
+  block.maxWidth = layout.width;
+  block.maxHeight = layout.height;
   bool failed = false;
   if (layout.stripByteCounts.empty() || layout.stripOffsets.empty()) {
     const std::uint32_t start = layout.jpegInterchangeFormat != 0 ? layout.jpegInterchangeFormat
@@ -220,7 +247,7 @@ std::vector<std::uint8_t> EncodeTiffJpeg(const TPxBitmap& bitmap, const TPxIOPar
   settings.DpiX = params.DpiX;
   settings.DpiY = params.DpiY;
   TPxMemoryStream stream;
-  WriteJpegStream(stream, bitmap, settings, progress);
+  WriteJpegStream(stream, bitmap, settings, progress, true);
   return stream.Data();
 }
 

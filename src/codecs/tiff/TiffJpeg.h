@@ -23,7 +23,8 @@ void DecodeTiffJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags& ta
 void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags& tags);
 
 // The page's pixels as one complete JPEG stream with the record's TIFF JPEG
-// quality and colour space; Aborting or EJpegError on failure.
+// quality and colour space, CMYK as ink amounts; Aborting or EJpegError on
+// failure.
 std::vector<std::uint8_t> EncodeTiffJpeg(const TPxBitmap& bitmap, const TPxIOParams& params,
                                          std::uint8_t jpegColorSpace, TPxIOProgress& progress);
 
