@@ -2,15 +2,18 @@
 // JPEG in memory, each beside a bare library loop doing the same work with
 // the same settings, so that the two figures of one run compare directly.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// After <cstdio>, which the library's header needs.
+#include <jpeglib.h>
 
 #include "codecs/Jpeg.h"
 #include "codecs/Png.h"
@@ -142,8 +145,7 @@ void BarePngRead(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t
     png_read_info(png, info);
     png_set_bgr(png);
     png_read_update_info(png, info);
-    for (int y = 0; y < kHeight; ++y)
-      png_read_row(png, RowAt(pixels, y), nullptr);
+    for (int y = 0; y < kHeight; ++y) png_read_row(png, RowAt(pixels, y), nullptr);
     png_read_end(png, nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
@@ -182,8 +184,7 @@ void BareJpegWrite(const std::vector<std::uint8_t>& pixels, std::vector<std::uin
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
   jpeg_create_compress(&info);
-  VectorDestination destination{{}, &out,
-                                std::vector<JOCTET>(kJpegBlock)};
+  VectorDestination destination{{}, &out, std::vector<JOCTET>(kJpegBlock)};
   destination.pub.init_destination = InitVector;
   destination.pub.empty_output_buffer = FlushVector;
   destination.pub.term_destination = TermVector;

@@ -17,10 +17,10 @@ class EJpegError : public std::runtime_error {
 // record; returns the rows decoded. `tablesStream` (may be null) is read
 // first for table-only data. `lineLimit` < 0 reads every row. Failure sets
 // Aborting; the bitmap keeps the rows decoded so far.
-int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap,
-                   bool nativeFormat, int lineLimit, bool readIccProfile, bool applyIcc,
-                   bool invertCmyk, bool readMetadata, bool rawYCbCr, bool headerOnly,
-                   TPxIOProgress& progress, TPxIOParams& parameters);
+int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap, bool nativeFormat,
+                   int lineLimit, bool readIccProfile, bool applyIcc, bool invertCmyk,
+                   bool readMetadata, bool rawYCbCr, bool headerOnly, TPxIOProgress& progress,
+                   TPxIOParams& parameters);
 
 // Writes `bitmap` as one JPEG image with the record's settings and markers.
 // A short write sets Aborting; a library failure sets Aborting and throws

@@ -124,8 +124,8 @@ void AttachJpegSource(j_decompress_ptr info, JpegSource& source, TPxStream& stre
   info->src = &source.pub;
 }
 
-void AttachJpegDestination(j_compress_ptr info, JpegDestination& destination,
-                           TPxStream& stream, TPxIOProgress& progress) {
+void AttachJpegDestination(j_compress_ptr info, JpegDestination& destination, TPxStream& stream,
+                           TPxIOProgress& progress) {
   destination.pub.init_destination = InitDestination;
   destination.pub.empty_output_buffer = EmptyOutputBuffer;
   destination.pub.term_destination = TermDestination;
@@ -137,9 +137,9 @@ void AttachJpegDestination(j_compress_ptr info, JpegDestination& destination,
 
 J_DCT_METHOD JpegDctMethodOf(int method) {
   switch (method) {
-    case 1:
+    case kJpegDctFastInteger:
       return JDCT_IFAST;
-    case 2:
+    case kJpegDctFloat:
       return JDCT_FLOAT;
     default:
       return JDCT_ISLOW;

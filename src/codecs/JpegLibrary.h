@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <vector>
 
-#include <jpeglib.h>
+// After <cstdio>, which the library's header needs.
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "io/IOProgress.h"
 #include "io/Stream.h"
@@ -21,8 +22,8 @@ struct JpegErrorManager {
   std::jmp_buf jump;
   TPxIOProgress* progress = nullptr;
   char message[JMSG_LENGTH_MAX] = {};
-  bool quiet = false;     // the error only sets Aborting
-  int warningCode = 0;    // code of the last warning
+  bool quiet = false;   // the error only sets Aborting
+  int warningCode = 0;  // code of the last warning
 };
 
 // Fills `error` and makes it the library's error manager of `common`.
@@ -47,8 +48,12 @@ struct JpegDestination {
   std::vector<JOCTET> buffer;
 };
 
-void AttachJpegDestination(j_compress_ptr info, JpegDestination& destination,
-                           TPxStream& stream, TPxIOProgress& progress);
+void AttachJpegDestination(j_compress_ptr info, JpegDestination& destination, TPxStream& stream,
+                           TPxIOProgress& progress);
 
-// JpegDctMethod to the library's method.
+// JpegDctMethod values.
+constexpr int kJpegDctFastInteger = 1;
+constexpr int kJpegDctFloat = 2;
+
+// JpegDctMethod to the library's method; others give the accurate integer DCT.
 J_DCT_METHOD JpegDctMethodOf(int method);

@@ -73,8 +73,8 @@ void StopAfterTooManyScans(j_common_ptr common) {
 
 class JpegReader {
  public:
-  JpegReader(TPxStream& stream, TPxStream* tables, TPxBitmap& bitmap, const JpegReadOptions& options,
-             TPxIOProgress& progress, TPxIOParams& params)
+  JpegReader(TPxStream& stream, TPxStream* tables, TPxBitmap& bitmap,
+             const JpegReadOptions& options, TPxIOProgress& progress, TPxIOParams& params)
       : stream_(stream),
         tables_(tables != &stream ? tables : nullptr),
         bitmap_(bitmap),
@@ -232,8 +232,7 @@ void JpegReader::FillParams() {
 // Checks the output size against the data before anything is allocated.
 bool JpegReader::Allocate() {
   jpeg_calc_output_dimensions(&info_);
-  const std::uint64_t data =
-      static_cast<std::uint64_t>(std::max<std::int64_t>(stream_.Size(), 0));
+  const std::uint64_t data = static_cast<std::uint64_t>(std::max<std::int64_t>(stream_.Size(), 0));
   const std::uint64_t limit = std::max(kAlwaysAllowedBytes, data * kMaxExpansion);
   const std::uint64_t bytes = std::uint64_t{info_.output_width} * info_.output_height *
                               std::max(info_.output_components, kRgbBytes);
@@ -248,9 +247,8 @@ bool JpegReader::Allocate() {
   if (options_.nativeFormat && info_.out_color_space == JCS_GRAYSCALE) format = px8g;
   if (options_.nativeFormat && info_.out_color_space == JCS_CMYK) format = pxCMYK;
   if (!bitmap_.Allocate(width, height, format)) return false;
-  const bool direct =
-      (format == px8g || format == pxCMYK || info_.out_color_space == JCS_EXT_BGR ||
-       info_.out_color_space == JCS_YCbCr);
+  const bool direct = (format == px8g || format == pxCMYK || info_.out_color_space == JCS_EXT_BGR ||
+                       info_.out_color_space == JCS_YCbCr);
   if (!direct) {
     buffer_.resize(std::size_t{info_.output_width} * info_.output_components);
     if (info_.out_color_space != JCS_GRAYSCALE && info_.out_color_space != JCS_CMYK)
@@ -303,10 +301,10 @@ void JpegReader::KeepMarkers() {
 
 }  // namespace
 
-int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap,
-                   bool nativeFormat, int lineLimit, bool readIccProfile, bool applyIcc,
-                   bool invertCmyk, bool readMetadata, bool rawYCbCr, bool headerOnly,
-                   TPxIOProgress& progress, TPxIOParams& parameters) {
+int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap, bool nativeFormat,
+                   int lineLimit, bool readIccProfile, bool applyIcc, bool invertCmyk,
+                   bool readMetadata, bool rawYCbCr, bool headerOnly, TPxIOProgress& progress,
+                   TPxIOParams& parameters) {
   if (parameters.JpegLoadThumbnail) {
     const std::int64_t start = stream.Position();
     const int wantedWidth = parameters.Width;
@@ -324,8 +322,8 @@ int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap
     parameters.Height = parameters.StoredHeight = wantedHeight;
     if (progress.IsAborting()) return 0;
   }
-  const JpegReadOptions options{nativeFormat, lineLimit,   readIccProfile, invertCmyk,
-                                readMetadata, rawYCbCr, headerOnly};
+  const JpegReadOptions options{nativeFormat, lineLimit, readIccProfile, invertCmyk,
+                                readMetadata, rawYCbCr,  headerOnly};
   JpegReader reader(stream, tablesStream, bitmap, options, progress, parameters);
   return reader.Read();
 }

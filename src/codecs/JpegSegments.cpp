@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint8_t kMarkerPrefix = 0xFF;
 constexpr std::size_t kSegmentLengthBytes = 2;
 
-constexpr char kIccSignature[] = "ICC_PROFILE";  // with its zero byte
+constexpr char kIccSignature[] = "ICC_PROFILE";                    // with its zero byte
 constexpr std::size_t kIccHeaderBytes = sizeof kIccSignature + 2;  // sequence, count
 constexpr std::size_t kMaxIccPieces = 256;
 
@@ -66,7 +66,8 @@ class IccPieces {
   std::vector<std::uint8_t> Joined() const {
     std::vector<std::uint8_t> profile;
     if (!Complete()) return profile;
-    for (int i = 1; i <= count_; ++i) profile.insert(profile.end(), pieces_[i].begin(), pieces_[i].end());
+    for (int i = 1; i <= count_; ++i)
+      profile.insert(profile.end(), pieces_[i].begin(), pieces_[i].end());
     return profile;
   }
 
@@ -121,7 +122,8 @@ void PutXmp(TPxIOParams& params) {
   const auto old = std::find_if(markers.begin(), markers.end(), IsXmpSegment);
   if (old != markers.end()) markers.erase(old);
   if (params.XmpData.empty()) return;
-  TPxMarker xmp{kJpegApp1, std::vector<std::uint8_t>(std::begin(kXmpNamespace), std::end(kXmpNamespace))};
+  TPxMarker xmp{kJpegApp1,
+                std::vector<std::uint8_t>(std::begin(kXmpNamespace), std::end(kXmpNamespace))};
   xmp.Data.insert(xmp.Data.end(), params.XmpData.begin(), params.XmpData.end());
   markers.push_back(std::move(xmp));
 }
@@ -169,7 +171,8 @@ void ReadJpegMetadata(TPxBitmap& bitmap, TPxIOParams& params, bool rotate) {
     if (m.Marker != kJpegApp1 || !ReadExifBlock(m.Data.data(), m.Data.size(), params)) continue;
     TakeExifResolution(params);
     if (params.ExifOrientation > 0) params.SetOrientation(params.ExifOrientation);
-    if (rotate && ApplyOrientation(bitmap, params.ExifOrientation)) params.SetOrientation(orTopLeft);
+    if (rotate && ApplyOrientation(bitmap, params.ExifOrientation))
+      params.SetOrientation(orTopLeft);
     break;
   }
   const auto xmp = std::find_if(params.JpegMarkers.begin(), params.JpegMarkers.end(), IsXmpSegment);

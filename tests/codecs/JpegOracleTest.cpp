@@ -20,9 +20,7 @@ constexpr const char* kDjpeg = "/usr/bin/djpeg";
 constexpr const char* kExiftool = "/usr/bin/exiftool";
 
 // Red, green, blue bytes of the test picture.
-Bytes PatternRgb() {
-  return RgbDump(*PhotoImage(kWidth, kHeight));
-}
+Bytes PatternRgb() { return RgbDump(*PhotoImage(kWidth, kHeight)); }
 
 // The pixel bytes of a binary PNM file, gray expanded to red, green, blue.
 Bytes PnmPixels(const Bytes& file) {
@@ -62,14 +60,12 @@ class JpegOracle : public testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  void Run(const std::string& command) {
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
+  void Run(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
 
   // A file made by a tool; "$in" and "$out" stand for the PPM and the file.
   Bytes Make(std::string command) {
-    for (const auto& [key, value] : {std::pair<std::string, std::string>{"$in", Path("in.ppm")},
-                                     {"$out", Path("made.jpg")}}) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"$in", Path("in.ppm")}, {"$out", Path("made.jpg")}}) {
       for (std::size_t at; (at = command.find(key)) != std::string::npos;)
         command.replace(at, key.size(), value);
     }
@@ -111,7 +107,8 @@ TEST_P(JpegDecodeOracle, DecodesLikeDjpeg) {
   const Bytes ours = RgbDump(loaded->bitmap);
   ASSERT_EQ(ours.size(), expected.size());
   int worst = 0;
-  for (std::size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - expected[i]));
+  for (std::size_t i = 0; i < ours.size(); ++i)
+    worst = std::max(worst, std::abs(ours[i] - expected[i]));
   EXPECT_LE(worst, c.tolerance);
 }
 
@@ -120,13 +117,16 @@ const auto kNoSetting = [](TPxIOParams&) {};
 INSTANTIATE_TEST_SUITE_P(
     Cases, JpegDecodeOracle,
     testing::Values(
-        DecodeCase{"CjpegBaseline", "/usr/bin/cjpeg -quality 85 -outfile $out $in", "", kNoSetting, 0},
-        DecodeCase{"CjpegProgressive", "/usr/bin/cjpeg -progressive -outfile $out $in", "", kNoSetting, 0},
+        DecodeCase{"CjpegBaseline", "/usr/bin/cjpeg -quality 85 -outfile $out $in", "", kNoSetting,
+                   0},
+        DecodeCase{"CjpegProgressive", "/usr/bin/cjpeg -progressive -outfile $out $in", "",
+                   kNoSetting, 0},
         DecodeCase{"CjpegGray", "/usr/bin/cjpeg -grayscale -outfile $out $in", "", kNoSetting, 0},
         DecodeCase{"CjpegRgb", "/usr/bin/cjpeg -rgb -outfile $out $in", "", kNoSetting, 0},
-        DecodeCase{"Cjpeg2x1Optimised", "/usr/bin/cjpeg -sample 2x1 -optimize -outfile $out $in", "",
-                   kNoSetting, 0},
-        DecodeCase{"CjpegRestarts", "/usr/bin/cjpeg -restart 1 -outfile $out $in", "", kNoSetting, 0},
+        DecodeCase{"Cjpeg2x1Optimised", "/usr/bin/cjpeg -sample 2x1 -optimize -outfile $out $in",
+                   "", kNoSetting, 0},
+        DecodeCase{"CjpegRestarts", "/usr/bin/cjpeg -restart 1 -outfile $out $in", "", kNoSetting,
+                   0},
         DecodeCase{"HalfScale", "/usr/bin/cjpeg -outfile $out $in", "-scale 1/2",
                    [](TPxIOParams& p) { p.JpegScale = 2; }, 0},
         DecodeCase{"EighthScale", "/usr/bin/cjpeg -outfile $out $in", "-scale 1/8",
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"FloatDct", "/usr/bin/cjpeg -outfile $out $in", "-dct float",
                    [](TPxIOParams& p) { p.JpegDctMethod = 2; }, 0},
         DecodeCase{"MagickBaseline", "/usr/bin/convert $in -quality 90 $out", "", kNoSetting, 0},
-        DecodeCase{"MagickProgressive", "/usr/bin/convert $in -interlace JPEG $out", "", kNoSetting, 0},
+        DecodeCase{"MagickProgressive", "/usr/bin/convert $in -interlace JPEG $out", "", kNoSetting,
+                   0},
         DecodeCase{"MagickGray", "/usr/bin/convert $in -colorspace Gray $out", "", kNoSetting, 0},
         DecodeCase{"MagickCmyk", "/usr/bin/convert $in -colorspace CMYK $out", "", kNoSetting, 1},
         DecodeCase{"PillowCmyk",
@@ -167,19 +168,27 @@ TEST_P(JpegEncodeOracle, DecodesInDjpegLikeCjpegsFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JpegEncodeOracle,
-    testing::Values(
-        EncodeCase{"Defaults", kNoSetting, "-quality 80 -sample 2x2"},
-        EncodeCase{"Quality50Sampling2x1", [](TPxIOParams& p) { p.JpegQuality = 50; p.JpegSubsampling = 0; },
-                   "-quality 50 -sample 2x1"},
-        EncodeCase{"Sampling1x1", [](TPxIOParams& p) { p.JpegSubsampling = 2; }, "-quality 80 -sample 1x1"},
-        EncodeCase{"Progressive", [](TPxIOParams& p) { p.JpegProgressive = true; },
-                   "-quality 80 -sample 2x2 -progressive"},
-        EncodeCase{"Optimised", [](TPxIOParams& p) { p.JpegOptimalHuffman = true; },
-                   "-quality 80 -sample 2x2 -optimize"},
-        EncodeCase{"Gray", [](TPxIOParams& p) { p.JpegColorSpace = jcsGray; }, "-quality 80 -grayscale"},
-        EncodeCase{"Rgb", [](TPxIOParams& p) { p.JpegColorSpace = jcsRgb; }, "-quality 80 -rgb"},
-        EncodeCase{"FastDct", [](TPxIOParams& p) { p.JpegDctMethod = 1; }, "-quality 80 -sample 2x2 -dct fast"},
-        EncodeCase{"Smoothing", [](TPxIOParams& p) { p.JpegSmoothing = 30; }, "-quality 80 -sample 2x2 -smooth 30"}),
+    testing::Values(EncodeCase{"Defaults", kNoSetting, "-quality 80 -sample 2x2"},
+                    EncodeCase{"Quality50Sampling2x1",
+                               [](TPxIOParams& p) {
+                                 p.JpegQuality = 50;
+                                 p.JpegSubsampling = 0;
+                               },
+                               "-quality 50 -sample 2x1"},
+                    EncodeCase{"Sampling1x1", [](TPxIOParams& p) { p.JpegSubsampling = 2; },
+                               "-quality 80 -sample 1x1"},
+                    EncodeCase{"Progressive", [](TPxIOParams& p) { p.JpegProgressive = true; },
+                               "-quality 80 -sample 2x2 -progressive"},
+                    EncodeCase{"Optimised", [](TPxIOParams& p) { p.JpegOptimalHuffman = true; },
+                               "-quality 80 -sample 2x2 -optimize"},
+                    EncodeCase{"Gray", [](TPxIOParams& p) { p.JpegColorSpace = jcsGray; },
+                               "-quality 80 -grayscale"},
+                    EncodeCase{"Rgb", [](TPxIOParams& p) { p.JpegColorSpace = jcsRgb; },
+                               "-quality 80 -rgb"},
+                    EncodeCase{"FastDct", [](TPxIOParams& p) { p.JpegDctMethod = 1; },
+                               "-quality 80 -sample 2x2 -dct fast"},
+                    EncodeCase{"Smoothing", [](TPxIOParams& p) { p.JpegSmoothing = 30; },
+                               "-quality 80 -sample 2x2 -smooth 30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JpegOracle, OurCmykFileOpensInPillowAsCmyk) {
@@ -238,9 +247,11 @@ TEST_F(JpegMetadataOracle, ExiftoolReadsWhatWeStore) {
 
 TEST_F(JpegMetadataOracle, WeReadWhatExiftoolStores) {
   Make(std::string(kCjpeg) + " -outfile $out $in");
-  Exiftool("-q -overwrite_original -Make=Maker -Model=Cam -Orientation#=6 -XResolution=72 "
-           "-YResolution=72 -ResolutionUnit=inches -IPTC:ObjectName=Name "
-           "-IPTC:Keywords=one -IPTC:Keywords=two -XMP:Title=Heading " + Path("made.jpg"));
+  Exiftool(
+      "-q -overwrite_original -Make=Maker -Model=Cam -Orientation#=6 -XResolution=72 "
+      "-YResolution=72 -ResolutionUnit=inches -IPTC:ObjectName=Name "
+      "-IPTC:Keywords=one -IPTC:Keywords=two -XMP:Title=Heading " +
+      Path("made.jpg"));
   const auto loaded = LoadJpeg(ReadFile(Path("made.jpg")));
   ASSERT_FALSE(loaded->aborting);
   EXPECT_TRUE(loaded->params.ExifHasData);

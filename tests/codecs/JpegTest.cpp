@@ -66,7 +66,8 @@ TEST(JpegWriter, DefaultsGiveBaselineYCbCrAtQuality80With2x2Sampling) {
   const std::vector<Segment> segments = SegmentsOf(file);
   const Segment* jfif = Find(segments, 0xE0);
   ASSERT_NE(jfif, nullptr);
-  EXPECT_EQ(Bytes(jfif->payload.begin(), jfif->payload.begin() + 5), Text(std::string("JFIF") + '\0'));
+  EXPECT_EQ(Bytes(jfif->payload.begin(), jfif->payload.begin() + 5),
+            Text(std::string("JFIF") + '\0'));
   EXPECT_EQ(jfif->payload[7], 1);  // dots per inch
   EXPECT_EQ(LoadBE16(&jfif->payload[8]), 300);
   EXPECT_EQ(LoadBE16(&jfif->payload[10]), 300);
@@ -143,16 +144,15 @@ TEST_P(JpegColourSpaces, RoundTripKeepsTheColours) {
   EXPECT_LE(MaxDifference(RgbDump(loaded->bitmap), original), c.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JpegColourSpaces,
-    testing::Values(SpaceCase{"YCbCr", jcsYCbCr, 3, false, px24RGB, 4},
-                    SpaceCase{"Rgb", jcsRgb, 3, false, px24RGB, 4},
-                    SpaceCase{"Gray", jcsGray, 1, false, px24RGB, 2},
-                    SpaceCase{"GrayNative", jcsGray, 1, true, px8g, 2},
-                    SpaceCase{"Cmyk", jcsCmyk, 4, false, px24RGB, 8},
-                    SpaceCase{"CmykNative", jcsCmyk, 4, true, pxCMYK, 8},
-                    SpaceCase{"YCbCrK", jcsYCbCrK, 4, false, px24RGB, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, JpegColourSpaces,
+                         testing::Values(SpaceCase{"YCbCr", jcsYCbCr, 3, false, px24RGB, 4},
+                                         SpaceCase{"Rgb", jcsRgb, 3, false, px24RGB, 4},
+                                         SpaceCase{"Gray", jcsGray, 1, false, px24RGB, 2},
+                                         SpaceCase{"GrayNative", jcsGray, 1, true, px8g, 2},
+                                         SpaceCase{"Cmyk", jcsCmyk, 4, false, px24RGB, 8},
+                                         SpaceCase{"CmykNative", jcsCmyk, 4, true, pxCMYK, 8},
+                                         SpaceCase{"YCbCrK", jcsYCbCrK, 4, false, px24RGB, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegReader, GrayLoadsWithEqualChannels) {
   auto bitmap = PhotoImage(16, 8);
@@ -228,8 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, JpegScaling,
                          testing::Values(ScaleCase{0, 100, 200, 150, 8},
                                          ScaleCase{0, 300, 400, 300, 4},
                                          ScaleCase{0, 0, 1600, 1200, 1},
-                                         ScaleCase{2, 0, 800, 600, 2},
-                                         ScaleCase{3, 0, 400, 300, 4},
+                                         ScaleCase{2, 0, 800, 600, 2}, ScaleCase{3, 0, 400, 300, 4},
                                          ScaleCase{4, 0, 200, 150, 8}));
 
 TEST(JpegReader, HeaderOnlyFillsTheRecord) {
@@ -246,13 +245,13 @@ TEST(JpegReader, HeaderOnlyFillsTheRecord) {
 }
 
 TEST(JpegMarkers, KeptInFileOrderWithoutTheJfifHeader) {
-  const TPxMarkerList written = {{kJpegComment, Text("hello")}, {0xE3, Text("three")},
-                                 {kJpegApp1, Text("other")}};
+  const TPxMarkerList written = {
+      {kJpegComment, Text("hello")}, {0xE3, Text("three")}, {kJpegApp1, Text("other")}};
   const auto loaded = LoadJpeg(FileWith(written));
   // Written sorted by code.
   EXPECT_EQ(loaded->params.JpegMarkers,
-            (TPxMarkerList{{kJpegApp1, Text("other")}, {0xE3, Text("three")},
-                           {kJpegComment, Text("hello")}}));
+            (TPxMarkerList{
+                {kJpegApp1, Text("other")}, {0xE3, Text("three")}, {kJpegComment, Text("hello")}}));
 }
 
 TEST(JpegMarkers, SortedForWritingWithExifFirstAndNoApp14) {
@@ -330,7 +329,8 @@ TEST(JpegMarkers, XmpTravelsAsItsOwnSegment) {
   params.XmpData = "<x:xmpmeta>packet</x:xmpmeta>";
   auto bitmap = PhotoImage(8, 8);
   const Bytes file = SaveJpeg(*bitmap, params);
-  const Segment* xmp = Find(SegmentsOf(file), kJpegApp1);
+  const std::vector<Segment> segments = SegmentsOf(file);
+  const Segment* xmp = Find(segments, kJpegApp1);
   ASSERT_NE(xmp, nullptr);
   EXPECT_EQ(xmp->payload.size(), 29 + params.XmpData.size());
   EXPECT_EQ(LoadJpeg(file)->params.XmpData, params.XmpData);
@@ -389,7 +389,8 @@ TEST(JpegReader, LoadThumbnailGivesTheExifThumbnail) {
   EXPECT_FALSE(thumbnail->aborting);
   EXPECT_EQ(thumbnail->bitmap.Width(), 12);
   EXPECT_EQ(thumbnail->bitmap.Height(), 8);
-  const auto none = LoadJpeg(FileWith({}, 64, 48), [](TPxIOParams& p) { p.JpegLoadThumbnail = true; });
+  const auto none =
+      LoadJpeg(FileWith({}, 64, 48), [](TPxIOParams& p) { p.JpegLoadThumbnail = true; });
   EXPECT_FALSE(none->aborting);
   EXPECT_EQ(none->bitmap.Width(), 64);
 }

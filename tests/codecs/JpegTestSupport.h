@@ -17,16 +17,16 @@ struct LoadedJpeg {
   int rows = 0;
 };
 
-inline std::unique_ptr<LoadedJpeg> LoadJpeg(
-    const Bytes& file, const std::function<void(TPxIOParams&)>& setup = {},
-    bool headerOnly = false) {
+inline std::unique_ptr<LoadedJpeg> LoadJpeg(const Bytes& file,
+                                            const std::function<void(TPxIOParams&)>& setup = {},
+                                            bool headerOnly = false) {
   auto loaded = std::make_unique<LoadedJpeg>();
   if (setup) setup(loaded->params);
   TPxMemoryStream stream(file);
   TPxIOProgress progress(loaded->aborting);
-  loaded->rows = ReadJpegStream(stream, nullptr, loaded->bitmap, loaded->params.NativePixelFormat,
-                                -1, true, true, false, true, false, headerOnly, progress,
-                                loaded->params);
+  loaded->rows =
+      ReadJpegStream(stream, nullptr, loaded->bitmap, loaded->params.NativePixelFormat, -1, true,
+                     true, false, true, false, headerOnly, progress, loaded->params);
   return loaded;
 }
 
@@ -61,7 +61,8 @@ inline std::vector<Segment> SegmentsOf(const Bytes& file) {
   while (p + 4 <= file.size() && file[p] == 0xFF && file[p + 1] != 0xDA) {
     const std::size_t length = LoadBE16(&file[p + 2]);
     if (length < 2 || p + 2 + length > file.size()) break;
-    segments.push_back(Segment{file[p + 1], Bytes(file.begin() + p + 4, file.begin() + p + 2 + length)});
+    segments.push_back(
+        Segment{file[p + 1], Bytes(file.begin() + p + 4, file.begin() + p + 2 + length)});
     p += 2 + length;
   }
   return segments;

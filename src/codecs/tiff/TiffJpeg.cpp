@@ -84,8 +84,8 @@ bool FitsTheBlock(const JpegBlock& block, TPxMemoryStream& stream, TPxMemoryStre
   TPxIOProgress progress(failed);
   TPxIOParams header;
   TPxBitmap none;
-  ReadJpegStream(stream, tables, none, false, -1, false, false, false, false, false, true,
-                 progress, header);
+  ReadJpegStream(stream, tables, none, false, -1, false, false, false, false, false, true, progress,
+                 header);
   stream.Seek(0);
   if (tables != nullptr) tables->Seek(0);
   return !failed && static_cast<std::uint64_t>(header.StoredWidth) <= block.maxWidth + kMcuSlack &&
@@ -109,13 +109,14 @@ int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOPara
     return 0;
   }
   const TRecordKeeper keep(record);
-  const int rows =
-      ReadJpegStream(stream, block.tables != nullptr ? &tables : nullptr, pixels, false,
-                     block.lineLimit, true, false, true, false, block.rawRgb, false, progress, record);
+  const int rows = ReadJpegStream(stream, block.tables != nullptr ? &tables : nullptr, pixels,
+                                  false, block.lineLimit, true, false, true, false, block.rawRgb,
+                                  false, progress, record);
   if (block.rawRgb) {
     for (int y = 0; y < pixels.Height(); ++y) {
       std::uint8_t* row = pixels.Scanline(y);
-      for (int x = 0; x < pixels.Width(); ++x) std::swap(row[kRgbBytes * x], row[kRgbBytes * x + 2]);
+      for (int x = 0; x < pixels.Width(); ++x)
+        std::swap(row[kRgbBytes * x], row[kRgbBytes * x + 2]);
     }
   }
   return rows;
@@ -169,10 +170,12 @@ void DecodeTiffJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags& ta
   const std::vector<std::uint32_t>& counts =
       tiled && !layout.tileOffsets.empty() ? layout.tileByteCounts : layout.stripByteCounts;
   const auto blockWidth = tiled ? static_cast<std::uint32_t>(layout.tileWidth) : layout.width;
-  const auto blockHeight = tiled ? static_cast<std::uint32_t>(layout.tileLength) : layout.rowsPerStrip;
+  const auto blockHeight =
+      tiled ? static_cast<std::uint32_t>(layout.tileLength) : layout.rowsPerStrip;
   const std::uint64_t across = (std::uint64_t{layout.width} + blockWidth - 1) / blockWidth;
   const std::uint64_t down = (std::uint64_t{layout.height} + blockHeight - 1) / blockHeight;
-  const std::uint64_t first = tiled && page.tileIndex >= 0 ? static_cast<std::uint64_t>(page.tileIndex) : 0;
+  const std::uint64_t first =
+      tiled && page.tileIndex >= 0 ? static_cast<std::uint64_t>(page.tileIndex) : 0;
   const std::uint64_t last = tiled && page.tileIndex >= 0 ? first + 1 : across * down;
   const bool withTables = !tags.tables.empty();
   JpegBlock block;
@@ -207,11 +210,11 @@ void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags&
   bool failed = false;
   if (layout.stripByteCounts.empty() || layout.stripOffsets.empty()) {
     const std::uint32_t start = layout.jpegInterchangeFormat != 0 ? layout.jpegInterchangeFormat
-                                : layout.stripOffsets.empty()    ? 0
-                                                                 : layout.stripOffsets[0];
-    block.bytes = page.file.BytesUpTo(start, std::uint64_t{layout.width} * layout.height *
-                                                     kRgbBytes * kMaxCompressedRatio +
-                                                 kCompressedSlack);
+                                : layout.stripOffsets.empty()     ? 0
+                                                                  : layout.stripOffsets[0];
+    block.bytes = page.file.BytesUpTo(
+        start, std::uint64_t{layout.width} * layout.height * kRgbBytes * kMaxCompressedRatio +
+                   kCompressedSlack);
     block.reportProgress = true;
     const int rows = DecodeBlock(page, block, record, pixels, failed);
     if (failed) return page.progress.Abort();
@@ -227,7 +230,8 @@ void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags&
   for (std::size_t s = 0; s < layout.stripOffsets.size(); ++s) {
     const std::uint64_t y = std::uint64_t{s} * layout.rowsPerStrip;
     if (y >= layout.height) break;
-    const Bytes strip = BlockBytes(page, layout.stripOffsets, layout.stripByteCounts, s, stripPixels);
+    const Bytes strip =
+        BlockBytes(page, layout.stripOffsets, layout.stripByteCounts, s, stripPixels);
     if (s == 0) continuation = SegmentAfterStart(strip);
     block.bytes = header;
     if (s > 0) block.bytes.insert(block.bytes.end(), continuation.begin(), continuation.end());

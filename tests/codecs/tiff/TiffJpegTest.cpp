@@ -80,9 +80,7 @@ class TiffJpegOracle : public testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  void Run(const std::string& command) {
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
+  void Run(const std::string& command) { EXPECT_EQ(std::system(command.c_str()), 0) << command; }
 
   Bytes Tiffcp(const Bytes& file, const std::string& options) {
     WriteFile(Path("in.tif"), file);
@@ -136,15 +134,14 @@ TEST_P(TiffJpegOurPages, DecodeInLibtiff) {
     EXPECT_LE(MaxDifference(LibtiffRgb(plain), decoded), GetParam().libtiffTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TiffJpegOurPages,
-    testing::Values(OursCase{"JpegYCbCr", tcJpeg, jcsYCbCr, false, 2},
-                    OursCase{"JpegRgb", tcJpeg, jcsRgb, false, 2},
-                    OursCase{"JpegGray", tcJpeg, jcsGray, true, 2},
-                    OursCase{"JpegYCbCrKAsRgb", tcJpeg, jcsYCbCrK, false, 2},
-                    OursCase{"OldJpegYCbCr", tcOldJpeg, jcsYCbCr, false, 8},
-                    OursCase{"JpegCmyk", tcJpeg, jcsCmyk, false, 255}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TiffJpegOurPages,
+                         testing::Values(OursCase{"JpegYCbCr", tcJpeg, jcsYCbCr, false, 2},
+                                         OursCase{"JpegRgb", tcJpeg, jcsRgb, false, 2},
+                                         OursCase{"JpegGray", tcJpeg, jcsGray, true, 2},
+                                         OursCase{"JpegYCbCrKAsRgb", tcJpeg, jcsYCbCrK, false, 2},
+                                         OursCase{"OldJpegYCbCr", tcOldJpeg, jcsYCbCr, false, 8},
+                                         OursCase{"JpegCmyk", tcJpeg, jcsCmyk, false, 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TiffcpCase {
   const char* name;
@@ -169,14 +166,14 @@ TEST_P(TiffJpegTheirPages, DecodeLikeLibtiff) {
   EXPECT_LE(MaxDifference(RgbDump(ours->bitmap), RgbDump(*bitmap)), GetParam().originalTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TiffJpegTheirPages,
-    testing::Values(TiffcpCase{"YCbCr", "-c jpeg:90", false, 8},
-                    TiffcpCase{"YCbCrStrips", "-c jpeg:90 -r 16", false, 8},
-                    TiffcpCase{"Rgb", "-c jpeg:90:r", false, 8},
-                    TiffcpCase{"Tiles", "-c jpeg:90 -t -w 16 -l 16", false, 64},
-                    TiffcpCase{"Gray", "-c jpeg:90", true, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TiffJpegTheirPages,
+                         testing::Values(TiffcpCase{"YCbCr", "-c jpeg:90", false, 8},
+                                         TiffcpCase{"YCbCrStrips", "-c jpeg:90 -r 16", false, 8},
+                                         TiffcpCase{"Rgb", "-c jpeg:90:r", false, 8},
+                                         TiffcpCase{"Tiles", "-c jpeg:90 -t -w 16 -l 16", false,
+                                                    64},
+                                         TiffcpCase{"Gray", "-c jpeg:90", true, 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A one-strip JPEG page of 40 x 8 pixels holding `jpeg`.
 Bytes JpegPage(const Bytes& jpeg) {
