@@ -2,6 +2,7 @@
 
 #include "codecs/Bmp.h"
 #include "codecs/Gif.h"
+#include "codecs/Jpeg.h"
 #include "codecs/Png.h"
 #include "codecs/Pcx.h"
 #include "codecs/tiff/TiffReader.h"
@@ -33,6 +34,16 @@ void SavePng(TPxCodecCall& call) {
     mask->Assign(*call.bitmap.AlphaChannel());
   }
   WritePngStream(call.stream, call.bitmap, call.params, mask.get(), call.progress);
+}
+
+void LoadJpeg(TPxCodecCall& call) {
+  ReadJpegStream(call.stream, nullptr, call.bitmap, call.params.NativePixelFormat, -1, true, true,
+                 false, true, false, false, call.progress, call.params);
+}
+
+void SaveJpeg(TPxCodecCall& call) {
+  PrepareJpegSave(call.bitmap, call.params);
+  WriteJpegStream(call.stream, call.bitmap, call.params, call.progress);
 }
 
 void LoadPcx(TPxCodecCall& call) {
@@ -67,7 +78,7 @@ void SaveTiff(TPxCodecCall& call) {
 constexpr TPxCodecEntry kCodecs[] = {
     {ftTIFF, kStreamTagTiff, LoadTiff, SaveTiff},
     {ftGIF, kStreamTagGif, LoadGif, SaveGif},
-    {ftJPEG, kStreamTagJpeg, nullptr, nullptr},
+    {ftJPEG, kStreamTagJpeg, LoadJpeg, SaveJpeg},
     {ftPCX, kStreamTagPcx, LoadPcx, SavePcx},
     {ftBMP, kStreamTagBmp, LoadBmp, SaveBmp},
     {ftICO, {}, nullptr, nullptr},

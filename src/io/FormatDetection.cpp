@@ -29,7 +29,7 @@ constexpr auto kJ2kSignature = "\xFF\x4F\xFF\x51"sv;
 constexpr auto kRiffSignature = "RIFF"sv;
 constexpr auto kAviSignature = "AVI "sv;
 constexpr auto kPsdSignature = "8BPS"sv;
-constexpr auto kJpegStart = "\xFF\xD8\xFF"sv;
+constexpr std::uint8_t kJpegStart[] = {0xFF, 0xD8, 0xFF};
 
 constexpr std::uint32_t kGifHeaderSize = 13;  // signature, version, screen descriptor
 constexpr std::uint32_t kBmpFileHeaderSize = 14;
@@ -70,8 +70,6 @@ constexpr std::size_t kPsdHeaderSize = 26;
 constexpr int kPsdMaxChannels = 24;
 constexpr int kPsdMaxDepth = 16;
 constexpr int kPsdColorModes = 10;
-
-constexpr std::size_t kJpegScanPositions = 150;
 
 // Headers of camera raw files that are not TIFF-structured.
 constexpr std::string_view kRawSignatures[] = {
@@ -322,11 +320,8 @@ TPxFileType ProbePhotoshop(const ProbeInput& in) {
 }
 
 TPxFileType ProbeJpegScan(const ProbeInput& in) {
-  const Bytes bytes = ReadAt(in, 0, kJpegScanPositions - 1 + kJpegStart.size());
-  for (std::size_t at = 0; at < kJpegScanPositions; ++at) {
-    if (HasAt(bytes, at, kJpegStart)) return ftJPEG;
-  }
-  return ftUnknown;
+  const Bytes bytes = ReadAt(in, 0, kJpegStartSearchBytes);
+  return FindJpegStart(bytes.data(), bytes.size()) ? ftJPEG : ftUnknown;
 }
 
 // Formats registered later bring their own probes.
@@ -426,4 +421,11 @@ TPxFileType DetectFileFormat(const std::string& fileName, bool verifyExtension) 
     if (byExtension->FileType != content) return ftUnknown;
   }
   return content;
+}
+
+std::optional<std::size_t> FindJpegStart(const std::uint8_t* bytes, std::size_t size) {
+  const std::uint8_t* end = bytes + std::min(size, kJpegStartSearchBytes);
+  const std::uint8_t* found = std::search(bytes, end, std::begin(kJpegStart), std::end(kJpegStart));
+  if (found == end) return std::nullopt;
+  return static_cast<std::size_t>(found - bytes);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "io/FileFormats.h"
@@ -14,3 +17,9 @@ TPxFileType DetectStreamFormat(TPxStream& stream);
 // tells). With verifyExtension, an extension that disagrees with the content
 // gives ftUnknown.
 TPxFileType DetectFileFormat(const std::string& fileName, bool verifyExtension);
+
+// Bytes a JPEG start must be found in: FF D8 FF at one of the first 150
+// positions.
+constexpr std::size_t kJpegStartSearchBytes = 152;
+// Offset of the first FF D8 FF that starts within the first 150 positions.
+std::optional<std::size_t> FindJpegStart(const std::uint8_t* bytes, std::size_t size);

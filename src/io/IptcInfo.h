@@ -27,6 +27,10 @@ class TPxIPTCInfoList {
   // The datasets as one block, empty for an empty list: the plain form
   // (record version first) or the Photoshop resource form.
   std::vector<std::uint8_t> BuildIptcBlock(bool photoshopHeader) const;
+  // Replaces the entries by those of a block of either form and clears the
+  // changed mark; true when it found any. An empty block leaves the list
+  // empty and changed.
+  bool ParseIptcBlock(const std::uint8_t* bytes, std::size_t length);
 
   bool Changed() const { return changed_; }
   void SetChanged(bool changed) { changed_ = changed; }

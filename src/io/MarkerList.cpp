@@ -5,7 +5,9 @@
 
 namespace {
 constexpr std::array<std::uint8_t, 5> kExifSignature = {'E', 'x', 'i', 'f', 0};
-}
+constexpr std::size_t kXmpMinimumBytes = 30;
+constexpr std::size_t kXmpComparedBytes = 24;
+}  // namespace
 
 bool IsExifSegment(const TPxMarker& marker) {
   return marker.Marker == kJpegApp1 && marker.Data.size() >= kExifSignature.size() &&
@@ -17,4 +19,9 @@ bool RemoveFirstExifSegment(TPxMarkerList& markers) {
   if (it == markers.end()) return false;
   markers.erase(it);
   return true;
+}
+
+bool IsXmpSegment(const TPxMarker& marker) {
+  return marker.Marker == kJpegApp1 && marker.Data.size() >= kXmpMinimumBytes &&
+         std::equal(kXmpNamespace, kXmpNamespace + kXmpComparedBytes, marker.Data.begin());
 }

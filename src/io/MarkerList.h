@@ -23,7 +23,14 @@ struct TPxMarker {
 
 using TPxMarkerList = std::vector<TPxMarker>;
 
+// The XMP namespace identifier with its zero byte, which starts the payload
+// of an XMP segment.
+constexpr char kXmpNamespace[] = "http://ns.adobe.com/xap/1.0/";
+
 // An APP1 segment whose payload starts "Exif" and a zero byte.
 bool IsExifSegment(const TPxMarker& marker);
 // Removes the first EXIF segment; false when there is none.
 bool RemoveFirstExifSegment(TPxMarkerList& markers);
+// An APP1 segment of at least 30 bytes whose payload starts with the first
+// 24 characters of the XMP namespace identifier.
+bool IsXmpSegment(const TPxMarker& marker);

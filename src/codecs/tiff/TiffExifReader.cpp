@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bitmap/Bitmap.h"
+#include "bitmap/Orientation.h"
 #include "codecs/tiff/TiffIfd.h"
 #include "codecs/tiff/TiffReader.h"
 #include "io/IOParams.h"
@@ -253,6 +254,7 @@ bool ReadExifBlock(const std::uint8_t* bytes, std::size_t length, TPxIOParams& p
   stream.Seek(0);
   read.SetImageIndex(1);
   ReadTiffStream(thumbnail.get(), stream, pages, true, true, true, nullptr, false, progress, &read);
+  if (!aborting) ApplyOrientation(*thumbnail, params.ExifOrientation);
   params.ExifThumbnail = aborting ? nullptr : std::move(thumbnail);
   return true;
 }

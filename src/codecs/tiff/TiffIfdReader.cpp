@@ -177,11 +177,9 @@ std::u16string TPxTiffIfd::Utf16(std::uint16_t tag) const {
 }
 
 std::vector<std::uint8_t> TPxTiffIfd::Raw(std::uint16_t tag) const {
+  // Every stored byte, whatever the type: IPTC blocks come as LONG arrays.
   const TPxTiffIfdEntry* entry = Find(tag);
-  if (entry == nullptr) return {};
-  TPxTiffIfdEntry bytesEntry = *entry;
-  bytesEntry.type = kTiffUndefined;
-  return ValueBytes(bytesEntry);
+  return entry == nullptr ? std::vector<std::uint8_t>{} : ValueBytes(*entry);
 }
 
 // ---- IFDs -----------------------------------------------------------------

@@ -8,10 +8,10 @@
 #include "bitmap/Bitmap.h"
 #include "codecs/tiff/TiffExifReader.h"
 #include "codecs/tiff/TiffIfd.h"
+#include "codecs/tiff/TiffJpeg.h"
 #include "codecs/tiff/TiffLayout.h"
 #include "codecs/tiff/TiffPhotometric.h"
 #include "codecs/tiff/TiffStripDecoder.h"
-#include "io/Endian.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"
@@ -82,20 +82,6 @@ void ReadResolution(const TPxTiffLayout& layout, TPxIOParams& params) {
   params.TiffYPos = position(layout.yPosition * factor);
 }
 
-// IPTC datasets in their plain form: 0x1C, record, dataset, 16-bit
-// big-endian length, data; anything else ends the block.
-void ReadIptcBlock(const std::vector<std::uint8_t>& block, TPxIPTCInfoList& iptc) {
-  constexpr std::uint8_t kIptcMarker = 0x1C;
-  constexpr std::size_t kIptcHeaderBytes = 5;
-  for (std::size_t at = 0; at + kIptcHeaderBytes <= block.size() && block[at] == kIptcMarker;) {
-    const std::size_t length = LoadBE16(&block[at + 3]);
-    const std::size_t data = at + kIptcHeaderBytes;
-    if (length > block.size() - data) break;
-    iptc.Add(block[at + 1], block[at + 2], {block.begin() + data, block.begin() + data + length});
-    at = data + length;
-  }
-}
-
 void ReadMetadata(const TPxTiffIfd& ifd, TPxIOParams& params) {
   params.TiffDocumentName = ifd.Ascii(kTagDocumentName);
   params.TiffImageDescription = ifd.Ascii(kTagImageDescription);
@@ -108,7 +94,8 @@ void ReadMetadata(const TPxTiffIfd& ifd, TPxIOParams& params) {
   const std::vector<std::uint8_t> xmp = ifd.Raw(kTagXmp);
   params.XmpData.assign(xmp.begin(), xmp.end());
   if (ifd.Has(kTagWangAnnotation)) params.ImagingAnnotations().Data = ifd.Raw(kTagWangAnnotation);
-  ReadIptcBlock(ifd.Raw(kTagIptc), params.IPTC);
+  const std::vector<std::uint8_t> iptc = ifd.Raw(kTagIptc);
+  params.IPTC.ParseIptcBlock(iptc.data(), iptc.size());
 }
 
 void FillRecord(const TPxTiffFile& file, const TPxTiffIfd& ifd, const TPxTiffLayout& layout,
@@ -174,12 +161,14 @@ bool SizeIsPlausible(const TPxTiffFile& file, const TPxTiffLayout& layout, TPxPi
          std::uint64_t{tileRowBytes} * static_cast<std::uint64_t>(layout.tileLength) <= limit;
 }
 
+bool IsOldJpegPage(const TPxTiffLayout& layout) {
+  const bool oldStyle = layout.compression == kTiffCompressOldJpeg ||
+                        (layout.jpegInterchangeFormat != 0 && layout.compression != kTiffCompressLzw);
+  return oldStyle && layout.jpegProc < kJpegProcLossless;
+}
+
 bool IsJpegPage(const TPxTiffLayout& layout) {
-  if (layout.compression == kTiffCompressOldJpeg || layout.compression == kTiffCompressJpeg) {
-    return true;
-  }
-  return layout.jpegInterchangeFormat != 0 && layout.compression != kTiffCompressLzw &&
-         layout.jpegProc < kJpegProcLossless;
+  return layout.compression == kTiffCompressJpeg || IsOldJpegPage(layout);
 }
 
 void UseColorMap(TPxBitmap& bitmap, const std::vector<TPxRGB>& map) {
@@ -200,10 +189,17 @@ TPxMask* PrepareMask(std::unique_ptr<TPxMask>& mask, const TPxTiffLayout& layout
   return mask.get();
 }
 
-void DecodePage(const TPxTiffFile& file, const TPxTiffLayout& layout, TPxBitmap& bitmap,
-                TPxMask* mask, TPxIOParams* params, TPxIOProgress& progress) {
+void DecodePage(const TPxTiffFile& file, const TPxTiffIfd& ifd, const TPxTiffLayout& layout,
+                TPxBitmap& bitmap, TPxMask* mask, TPxIOParams* params, TPxIOProgress& progress) {
   const int tileIndex = params != nullptr ? params->TiffTileIndex : -1;
   TPxTiffPageTarget page{file, layout, bitmap, mask, params, progress, tileIndex};
+  if (IsJpegPage(layout)) {
+    const TPxTiffJpegTags tags{ifd.Raw(kTagJpegTables),
+                               ifd.Integer(kTagJpegInterchangeFormatLength, 0)};
+    if (IsOldJpegPage(layout)) return DecodeTiffOldJpegPage(page, tags);
+    if (layout.Tiled() && layout.planar != 1) return progress.Abort();
+    return DecodeTiffJpegPage(page, tags);
+  }
   if (!layout.Tiled()) {
     if (layout.stripOffsets.empty()) {
       progress.Abort();
@@ -250,8 +246,9 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool p
   if (paramsOnly || ((layout.width == 0 || layout.height == 0) && !preview)) return;
 
   const bool native = params != nullptr && params->NativePixelFormat;
-  const TPxPixelFormat format = TiffPixelFormat(layout, native);
-  if (bitmap == nullptr || layout.width == 0 || layout.height == 0 || IsJpegPage(layout) ||
+  // JPEG pages are decoded in 24 bits.
+  const TPxPixelFormat format = IsJpegPage(layout) ? px24RGB : TiffPixelFormat(layout, native);
+  if (bitmap == nullptr || layout.width == 0 || layout.height == 0 ||
       !SizeIsPlausible(file, layout, format) ||
       (preview && (layout.width > kPreviewLimit || layout.height > kPreviewLimit)) ||
       !bitmap->Allocate(static_cast<int>(layout.width), static_cast<int>(layout.height), format)) {
@@ -261,14 +258,14 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool p
   UseColorMap(*bitmap, layout.colorMap);
   bitmap->Fill(0);  // rows the data does not reach stay black
   TPxMask* mask = nullptr;
-  if (!ignoreAlpha && alphaMask != nullptr && TiffHasAlpha(layout)) {
+  if (!ignoreAlpha && alphaMask != nullptr && TiffHasAlpha(layout) && !IsJpegPage(layout)) {
     mask = PrepareMask(*alphaMask, layout);
     if (mask == nullptr) {
       progress.Abort();
       return;
     }
   }
-  DecodePage(file, layout, *bitmap, mask, params, progress);
+  DecodePage(file, *ifd, layout, *bitmap, mask, params, progress);
 }
 
 int CountTiffPages(TPxStream& stream) {

@@ -13,6 +13,7 @@
 #include "codecs/tiff/TiffDeflate.h"
 #include "codecs/tiff/TiffExifWriter.h"
 #include "codecs/tiff/TiffIfdWriter.h"
+#include "codecs/tiff/TiffJpeg.h"
 #include "codecs/tiff/TiffTags.h"
 #include "codecs/tiff/TiffWriterPrepare.h"
 #include "io/ColorConversion.h"
@@ -28,6 +29,7 @@ constexpr std::uint16_t kPredictorHorizontal = 2;
 constexpr std::uint16_t kPlanarContiguous = 1;
 constexpr std::uint16_t kColorMapScale = 257;
 constexpr std::uint8_t kMaxByte = 255;
+constexpr std::uint16_t kJpegProcBaseline = 1;
 
 using TCcittEncoder = bool (*)(std::span<const std::uint8_t>, int, TPxStream&, int,
                                TPxCcittEncodeState&);
@@ -243,7 +245,11 @@ class TPageWriter {
       ifd_.AddShort(kTagPlanarConfig, kPlanarContiguous);
       ifd_.AddShort(kTagCleanFaxData, 0);
     }
-    WriteStrips();
+    if (page_.compression == kTiffCompressJpeg || page_.compression == kTiffCompressOldJpeg) {
+      WriteJpegStrip();
+    } else {
+      WriteStrips();
+    }
     if (progress_.IsAborting()) return;
     AddLayoutTags();
     AddMetadata();
@@ -291,6 +297,30 @@ class TPageWriter {
     ifd_.AddLongs(kTagStripOffsets, offsets);
     ifd_.AddLong(kTagRowsPerStrip, static_cast<std::uint32_t>(rowsPerStrip));
     ifd_.AddLongs(kTagStripByteCounts, counts);
+  }
+
+  // The whole page as one JPEG stream; the old-style page points into it.
+  void WriteJpegStrip() {
+    const std::vector<std::uint8_t> jpeg =
+        EncodeTiffJpeg(*page_.bitmap, p_, page_.jpegColorSpace, progress_);
+    if (progress_.IsAborting()) return;
+    const std::uint32_t start = ifd_.Offset();
+    if (!ifd_.Put(jpeg.data(), jpeg.size())) return;
+    const auto length = static_cast<std::uint32_t>(jpeg.size());
+    const auto header = static_cast<std::uint32_t>(TiffJpegHeaderBytes(jpeg));
+    ifd_.AddLong(kTagRowsPerStrip, static_cast<std::uint32_t>(page_.Height()));
+    if (page_.compression == kTiffCompressJpeg) {
+      ifd_.AddLong(kTagStripOffsets, start);
+      ifd_.AddLong(kTagStripByteCounts, length);
+      return;
+    }
+    ifd_.AddLong(kTagJpegInterchangeFormat, start);
+    ifd_.AddLong(kTagJpegInterchangeFormatLength, length);
+    ifd_.AddLong(kTagStripOffsets, start + header);
+    ifd_.AddLong(kTagStripByteCounts, length - header);
+    ifd_.AddShort(kTagJpegProc, kJpegProcBaseline);
+    const std::array<std::uint16_t, 2> subsampling = {2, 2};
+    ifd_.AddShorts(kTagYCbCrSubSampling, subsampling);
   }
 
   void AddLayoutTags() {

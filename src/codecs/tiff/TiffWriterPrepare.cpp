@@ -143,7 +143,7 @@ std::uint16_t CompressionTagOf(const TPxIOParams& p, TPxTiffPage& page) {
     case tcPackBits: return kTiffCompressPackBits;
     case tcZip:
     case tcDeflate: return kTiffCompressDeflate;
-    default: return kTiffCompressNone;  // JPEG pages are written uncompressed too
+    default: return kTiffCompressNone;
   }
 }
 
@@ -190,6 +190,51 @@ void ChooseSamples(const TPxBitmap& bitmap, TPxTiffPage& page) {
   }
 }
 
+bool IsJpeg(const TPxIOParams& p) {
+  return p.TiffCompression == tcOldJpeg || p.TiffCompression == tcJpeg;
+}
+
+// JPEG pages: 8-bit samples in the photometric of the JPEG colour space,
+// encoded from a 24-bit copy of any bitmap.
+void PrepareJpegPage(const TPxBitmap& bitmap, TPxIOParams& p, TPxTiffPage& page) {
+  constexpr std::uint8_t kColorSpaceBits = 0x7F;
+  if (bitmap.PixelFormat() == px24RGB) {
+    page.bitmap = &bitmap;
+  } else {
+    page.copy.Assign(bitmap);
+    page.copy.SetPixelFormat(px24RGB);
+    page.bitmap = &page.copy;
+  }
+  page.compression = p.TiffCompression == tcJpeg ? kTiffCompressJpeg : kTiffCompressOldJpeg;
+  page.jpegColorSpace = p.TiffJpegColorSpace & kColorSpaceBits;
+  page.bitsPerSample = 8;
+  switch (page.jpegColorSpace) {
+    case jcsGray:
+      page.photometric = kTiffBlackIsZero;
+      page.samples = 1;
+      p.TiffPhotometric = tpBlackIsZero;
+      break;
+    case jcsYCbCr:
+      page.photometric = kTiffYCbCr;
+      page.samples = 3;
+      p.TiffPhotometric = tpYCbCr;
+      break;
+    case jcsCmyk:
+      page.photometric = kTiffSeparated;
+      page.samples = 4;
+      p.TiffPhotometric = tpCmyk;
+      break;
+    default:
+      page.jpegColorSpace = jcsRgb;
+      page.photometric = kTiffRgb;
+      page.samples = 3;
+      p.TiffPhotometric = tpRgb;
+      break;
+  }
+  p.BitsPerSample = 8;
+  p.SamplesPerPixel = page.samples;
+}
+
 }  // namespace
 
 bool TPxTiffPage::IsCcitt() const {
@@ -202,6 +247,7 @@ std::size_t TPxTiffPage::RowBytes() const {
 }
 
 void PrepareTiffPage(const TPxBitmap& bitmap, TPxIOParams& p, TPxTiffPage& page) {
+  if (IsJpeg(p)) return PrepareJpegPage(bitmap, p, page);
   ChoosePixels(bitmap, p, page);
   if (page.bitmap->IsEmpty()) return;
   if (IsQuantized(p)) Quantize(p, page);

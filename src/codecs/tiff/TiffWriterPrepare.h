@@ -29,6 +29,7 @@ struct TPxTiffPage {
   bool t4TwoDimensional = false;
   int fillOrder = 1;
   int zipLevel = 1;
+  std::uint8_t jpegColorSpace = 0;  // JPEG pages: the colour space of their stream
   TPxTiffLzwCompress lzw = nullptr;
 
   bool IsCcitt() const;

@@ -16,6 +16,7 @@
 #include "codecs/Bmp.h"
 #include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffStripFile.h"
+#include "codecs/tiff/TiffReader.h"
 #include "codecs/tiff/TiffTags.h"
 #include "codecs/tiff/TiffWriter.h"
 #include "io/ColorConversion.h"
@@ -273,7 +274,7 @@ std::vector<PixelCase> PixelCases() {
        8,
        3,
        tpRgb,
-       {tcNone, tcLzw, tcPackBits, tcZip, tcDeflate, tcOldJpeg, tcJpeg, tcOther},
+       {tcNone, tcLzw, tcPackBits, tcZip, tcDeflate, tcOther},
        "RGB",
        RgbBytes},
       {"rgb alpha",
@@ -933,11 +934,15 @@ TEST(TiffWriterTest, ExifBlockForJpegFiles) {
   ASSERT_EQ(Chain(tiff).size(), 2u);  // the main IFD and the thumbnail
   const std::uint32_t thumbnail = Chain(tiff)[1];
   EXPECT_EQ(EntryValue(tiff, thumbnail, kTagImageWidth), 3u);
-  EXPECT_EQ(EntryValue(tiff, thumbnail, kTagCompression), 1u);  // no JPEG writer yet
-  const std::uint32_t strip = EntryValue(tiff, thumbnail, kTagStripOffsets);
-  ASSERT_LE(strip + 18u, tiff.size());
-  EXPECT_EQ(Bytes(tiff.begin() + strip, tiff.begin() + strip + 18),
-            RgbBytes(*params->ExifThumbnail));
+  EXPECT_EQ(EntryValue(tiff, thumbnail, kTagCompression), 6u);
+  const std::uint32_t jpeg = EntryValue(tiff, thumbnail, kTagJpegInterchangeFormat);
+  ASSERT_LE(jpeg + 2u, tiff.size());
+  EXPECT_EQ(Bytes(tiff.begin() + jpeg, tiff.begin() + jpeg + 2), (Bytes{0xFF, 0xD8}));
+  TPxIOParams read;
+  ASSERT_TRUE(ReadExifBlock(block.data(), block.size(), read));
+  ASSERT_NE(read.ExifThumbnail, nullptr);
+  EXPECT_EQ(read.ExifThumbnail->Width(), 3);
+  EXPECT_EQ(read.ExifThumbnail->Height(), 2);
   if (!Have(kExiftool)) GTEST_SKIP() << "exiftool missing";
   auto tags = ExifTool(tiff);
   EXPECT_EQ(tags["Make"], "Cam");
