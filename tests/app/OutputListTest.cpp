@@ -128,11 +128,10 @@ TEST_F(OutputListTest, ATypedNameTakesTheSelectedFiltersExtension) {
   ASSERT_EQ(request.filters.size(), 7u);
   EXPECT_EQ(request.filters[kTiffFilter].text, QStringLiteral("TIFF Bitmap (TIF)"));
   EXPECT_EQ(request.filters[6].text, QStringLiteral("OS/2 Bitmap (BMP)"));
-  // With the preselected JPEG filter the name becomes result.jpg, which no
-  // built writer can store: the message names it.
+  // With the preselected JPEG filter the name becomes result.jpg.
   SaveAs(dir.File("result"));
-  ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("result.jpg")));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"result.jpg", "result.tif"}));
+  EXPECT_TRUE(app.messages.shown.empty());
 }
 
 TEST_F(OutputListTest, NothingSelectedGivesAnEmptyTifAndNoOtherFile) {
@@ -178,11 +177,11 @@ TEST_F(OutputListTest, ASaveIntoAMissingFolderNamesTheFile) {
 
 TEST_F(OutputListTest, AWriterThatFailsLeavesTheOldFileAndSaysSo) {
   AddImage(11);
-  const std::string target = dir.File("photo.jpg");  // no JPEG writer is built
+  const std::string target = dir.File("photo.tga");  // no Targa writer is built
   WriteFile(target, {1, 2, 3});
   SaveAs(target);
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("photo.jpg")));
+  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("photo.tga")));
   EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 

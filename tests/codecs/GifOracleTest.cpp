@@ -206,7 +206,9 @@ TEST_F(GifOracle, FullTablesDecodeElsewhere) {
     Bytes rgb;
     for (std::uint8_t i : indices) rgb.insert(rgb.end(), &table[3 * i], &table[3 * i] + 3);
     EXPECT_EQ(MagickPixels(gif), rgb) << c.width;
-    if (access(kGif2Rgb, X_OK) == 0) EXPECT_EQ(GiflibPixels(gif), rgb) << c.width;
+    if (access(kGif2Rgb, X_OK) == 0) {
+      EXPECT_EQ(GiflibPixels(gif), rgb) << c.width;
+    }
   }
 }
 

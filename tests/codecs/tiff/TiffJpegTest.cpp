@@ -130,8 +130,9 @@ TEST_P(TiffJpegOurPages, DecodeInLibtiff) {
   const Bytes plain = GetParam().compression == tcJpeg ? Tiffcp(file, "-c none") : file;
   ASSERT_FALSE(plain.empty());
   // Pillow's own CMYK to RGB formula differs from ours.
-  if (GetParam().space != jcsCmyk)
+  if (GetParam().space != jcsCmyk) {
     EXPECT_LE(MaxDifference(LibtiffRgb(plain), decoded), GetParam().libtiffTolerance);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TiffJpegOurPages,
