@@ -19,7 +19,7 @@ constexpr int kPcxHeight = 4000;
 
 // The photograph quantized to 256 colours, as one index per pixel.
 std::vector<std::uint8_t> PaletteIndices() {
-  auto bitmap = PhotoImage(kGifSide);
+  auto bitmap = PhotoImage(kGifSide, kGifSide);
   if (!bitmap) return {};
   bitmap->SetPixelFormat(px8p);
   std::vector<std::uint8_t> indices;

@@ -15,6 +15,7 @@
 // After <cstdio>, which the library's header needs.
 #include <jpeglib.h>
 
+#include "BenchImages.h"
 #include "codecs/Jpeg.h"
 #include "codecs/Png.h"
 
@@ -26,25 +27,6 @@ constexpr int kRowBytes = kWidth * 3;
 constexpr int kPngLevel = 5;
 constexpr int kJpegQuality = 80;
 constexpr std::size_t kJpegBlock = 64 * 1024;
-
-// Smooth gradients with a little sensor-like noise.
-std::unique_ptr<TPxBitmap> MakePhoto() {
-  auto bitmap = std::make_unique<TPxBitmap>();
-  if (!bitmap->Allocate(kWidth, kHeight, px24RGB)) return nullptr;
-  std::uint32_t noise = 12345;
-  for (int y = 0; y < kHeight; ++y) {
-    std::uint8_t* row = bitmap->Scanline(y);
-    for (int x = 0; x < kWidth; ++x) {
-      noise = noise * 1664525u + 1013904223u;
-      const int n = static_cast<int>(noise >> 29) - 4;
-      const int base = (x * 160 / kWidth) + (y * 80 / kHeight);
-      row[3 * x] = static_cast<std::uint8_t>(std::clamp(base + n + 10, 0, 255));
-      row[3 * x + 1] = static_cast<std::uint8_t>(std::clamp(200 - base / 2 + n, 0, 255));
-      row[3 * x + 2] = static_cast<std::uint8_t>(std::clamp(60 + (x ^ y) % 64 + n, 0, 255));
-    }
-  }
-  return bitmap;
-}
 
 // ---- Our codecs --------------------------------------------------------------
 
@@ -236,7 +218,7 @@ using BareRead = void (*)(const std::vector<std::uint8_t>&, std::vector<std::uin
 
 // Destinations are reused from one iteration to the next, on both sides.
 void Save(benchmark::State& state, SaveFunction save) {
-  auto bitmap = MakePhoto();
+  auto bitmap = PhotoImage(kWidth, kHeight);
   if (!bitmap) return state.SkipWithError("cannot allocate the image");
   TPxMemoryStream stream;
   for (auto _ : state) {
@@ -246,7 +228,7 @@ void Save(benchmark::State& state, SaveFunction save) {
 }
 
 void Load(benchmark::State& state, SaveFunction save, LoadFunction load) {
-  auto source = MakePhoto();
+  auto source = PhotoImage(kWidth, kHeight);
   if (!source) return state.SkipWithError("cannot allocate the image");
   TPxMemoryStream stream;
   save(*source, stream);
@@ -259,7 +241,7 @@ void Load(benchmark::State& state, SaveFunction save, LoadFunction load) {
 }
 
 void BareSave(benchmark::State& state, BareWrite write) {
-  auto bitmap = MakePhoto();
+  auto bitmap = PhotoImage(kWidth, kHeight);
   if (!bitmap) return state.SkipWithError("cannot allocate the image");
   const std::vector<std::uint8_t> pixels = PixelsOf(*bitmap);
   bitmap.reset();
@@ -271,7 +253,7 @@ void BareSave(benchmark::State& state, BareWrite write) {
 }
 
 void BareLoad(benchmark::State& state, BareWrite write, BareRead read) {
-  auto bitmap = MakePhoto();
+  auto bitmap = PhotoImage(kWidth, kHeight);
   if (!bitmap) return state.SkipWithError("cannot allocate the image");
   std::vector<std::uint8_t> pixels = PixelsOf(*bitmap);
   bitmap.reset();

@@ -15,7 +15,7 @@ namespace {
 constexpr int kSide = 1000;
 
 void Quantize(benchmark::State& state, int colours) {
-  auto bitmap = PhotoImage(kSide);
+  auto bitmap = PhotoImage(kSide, kSide);
   if (!bitmap) {
     state.SkipWithError("bitmap not allocated");
     return;
