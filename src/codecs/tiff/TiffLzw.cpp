@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "codecs/tiff/BitReverse.h"
+#include "io/Endian.h"
 #include "io/Stream.h"
 
 namespace {
@@ -12,18 +15,57 @@ namespace {
 // The largest code of a width.
 constexpr int MaxCodeOf(int width) { return (1 << width) - 1; }
 
+// Codes of a strip, most significant bit first.
+class TCodeReader {
+ public:
+  static constexpr int kNoCode = -1;
+
+  explicit TCodeReader(std::span<const std::uint8_t> data) : data_(data) {}
+
+  // The next code, or kNoCode when the data has fewer bits than the width.
+  int Read(int width) {
+    if (count_ < width) {
+      Refill();
+      if (count_ < width) return kNoCode;
+    }
+    count_ -= width;
+    return static_cast<int>(bits_ >> count_) & MaxCodeOf(width);
+  }
+
+ private:
+  // Tops up the bit buffer to at least 56 bits while data lasts.
+  void Refill() {
+    const std::size_t size = data_.size();
+    if (pos_ + sizeof(std::uint64_t) <= size) {
+      const int bytes = (63 - count_) / 8;
+      bits_ = bits_ << (8 * bytes) | LoadBE64(&data_[pos_]) >> (64 - 8 * bytes);
+      pos_ += static_cast<std::size_t>(bytes);
+      count_ += 8 * bytes;
+      return;
+    }
+    while (count_ <= 56 && pos_ < size) {
+      bits_ = bits_ << 8 | data_[pos_++];
+      count_ += 8;
+    }
+  }
+
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+  std::uint64_t bits_ = 0;  // the low count_ bits are unread
+  int count_ = 0;
+};
+
 class TPxLzwDecoderState final : public TPxLzwStripState {
  public:
-  TPxLzwDecoderState(std::span<const std::uint8_t> data, int fillOrder)
-      : data_(data), bitCount_(data.size() * 8) {
+  TPxLzwDecoderState(std::span<const std::uint8_t> data, int fillOrder) : reader_(data) {
     if (fillOrder == 2) {  // read the codes from bit-reversed bytes
       reversed_.assign(data.begin(), data.end());
       for (std::uint8_t& b : reversed_) b = InFillOrder(b, fillOrder);
-      data_ = reversed_;
+      reader_ = TCodeReader(reversed_);
     }
     for (int c = 0; c < 256; ++c) {
-      suffix_[c] = first_[c] = static_cast<std::uint8_t>(c);
-      length_[c] = 1;
+      const auto byte = static_cast<std::uint8_t>(c);
+      table_[c] = {HeadByte(byte, 0), 0, 1, byte};
     }
   }
 
@@ -33,12 +75,12 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
     std::copy(out_.begin() + static_cast<std::ptrdiff_t>(handedOut_),
               out_.begin() + static_cast<std::ptrdiff_t>(filled_), out_.begin());
     filled_ -= handedOut_;
-    if (out_.size() < rowBytes + kLzwTableSize) out_.resize(rowBytes + kLzwTableSize);
-    while (filled_ < rowBytes && !ended_) {
-      if (!DecodeCode()) {
-        failed_ = true;
-        return nullptr;
-      }
+    if (out_.size() < rowBytes + kLzwTableSize + kHeadBytes) {
+      out_.resize(rowBytes + kLzwTableSize + kHeadBytes);
+    }
+    if (filled_ < rowBytes && !ended_ && !Decode(rowBytes)) {
+      failed_ = true;
+      return nullptr;
     }
     if (filled_ < rowBytes) {
       std::fill(out_.begin() + static_cast<std::ptrdiff_t>(filled_),
@@ -50,92 +92,115 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
   }
 
  private:
-  static constexpr int kNoCode = -1;
+  static constexpr int kNoCode = TCodeReader::kNoCode;
 
-  // The next code, or kNoCode when the data has fewer bits than the width.
-  int ReadCode() {
-    if (bitPos_ + static_cast<std::size_t>(width_) > bitCount_) return kNoCode;
-    const std::size_t at = bitPos_ / 8;
-    std::uint32_t bits = std::uint32_t{data_[at]} << 16;
-    if (at + 1 < data_.size()) bits |= std::uint32_t{data_[at + 1]} << 8;
-    if (at + 2 < data_.size()) bits |= data_[at + 2];
-    const int shift = 24 - static_cast<int>(bitPos_ % 8) - width_;
-    bitPos_ += static_cast<std::size_t>(width_);
-    return static_cast<int>(bits >> shift) & MaxCodeOf(width_);
+  // A string of the table: its first bytes (up to kHeadBytes, in memory
+  // order), its last byte, the code of the string before that byte and its
+  // length. Strings up to kHeadBytes long are written with one store.
+  struct Entry {
+    std::uint64_t head;
+    std::uint16_t prefix;
+    std::uint16_t length;
+    std::uint8_t suffix;
+  };
+  static constexpr int kHeadBytes = sizeof(std::uint64_t);
+
+  static std::uint64_t HeadByte(std::uint8_t byte, int index) {
+    const int shift = std::endian::native == std::endian::little ? 8 * index : 56 - 8 * index;
+    return std::uint64_t{byte} << shift;
+  }
+  static std::uint8_t FirstByte(const Entry& entry) {
+    std::uint8_t first;
+    std::memcpy(&first, &entry.head, 1);
+    return first;
   }
 
-  // Decodes one code into the output; false on a broken code stream.
-  bool DecodeCode() {
-    int code = ReadCode();
-    if (code == kNoCode || code == kLzwEoiCode) return End();
-    if (code == kLzwClearCode) {
-      while (code == kLzwClearCode) {
-        ResetTable();
-        code = ReadCode();
+  // Where the table stands; the width grows one code early, as TIFF LZW
+  // writers do.
+  struct Progress {
+    int nextFree = kLzwFirstFreeCode;
+    int width = kLzwMinCodeWidth;
+    int previous = kNoCode;
+  };
+
+  // Decodes codes until the buffer holds rowBytes bytes or the codes end;
+  // false on a broken code stream. Works on local copies of the reader and
+  // the table position, which the output bytes cannot alias.
+  bool Decode(std::size_t rowBytes) {
+    TCodeReader reader = reader_;
+    Progress at = progress_;
+    std::uint8_t* out = out_.data() + filled_;
+    std::uint8_t* const full = out_.data() + rowBytes;
+    bool ok = true;
+    while (out < full) {
+      int code = reader.Read(at.width);
+      if (code == kLzwClearCode) {
+        code = Restart(reader, at);
+        if (code == kNoCode || code == kLzwEoiCode) {
+          ended_ = true;
+          break;
+        }
+        ok = code < at.nextFree;
+      } else if (code == kNoCode || code == kLzwEoiCode || code > at.nextFree) {
+        ended_ = true;
+        break;
+      } else if (code == at.nextFree) {
+        ok = at.previous != kNoCode && AddEntry(at, at.previous, FirstByte(table_[at.previous]));
+      } else {
+        ok = AddEntry(at, at.previous == kNoCode ? code : at.previous, FirstByte(table_[code]));
       }
-      if (code == kNoCode || code == kLzwEoiCode) return End();
-      if (code >= nextFree_) return false;
-      Output(code);
-      previous_ = code;
-      return true;
+      if (!ok) break;
+      out = Output(table_[code], out);
+      at.previous = code;
     }
-    if (code > nextFree_) return End();
-    if (code == nextFree_) {
-      if (previous_ == kNoCode) return false;
-      if (!AddEntry(previous_, first_[previous_])) return false;
-    } else if (!AddEntry(previous_ == kNoCode ? code : previous_, first_[code])) {
-      return false;
+    reader_ = reader;
+    progress_ = at;
+    filled_ = static_cast<std::size_t>(out - out_.data());
+    return ok;
+  }
+
+  // Empties the table and returns the first code after the Clear codes.
+  static int Restart(TCodeReader& reader, Progress& at) {
+    int code = kLzwClearCode;
+    while (code == kLzwClearCode) {
+      at = Progress{};
+      code = reader.Read(at.width);
     }
-    Output(code);
-    previous_ = code;
+    return code;
+  }
+
+  // The table's next entry: prefix's string + byte.
+  bool AddEntry(Progress& at, int prefix, std::uint8_t byte) {
+    if (at.nextFree >= kLzwTableSize) return false;
+    const Entry& head = table_[prefix];
+    const int length = head.length + 1;
+    table_[at.nextFree] = {
+        length <= kHeadBytes ? head.head | HeadByte(byte, length - 1) : head.head,
+        static_cast<std::uint16_t>(prefix), static_cast<std::uint16_t>(length), byte};
+    ++at.nextFree;
+    if (at.nextFree >= MaxCodeOf(at.width) && at.width < kLzwMaxCodeWidth) ++at.width;
     return true;
   }
 
-  bool End() {
-    ended_ = true;
-    return true;
+  // Writes the string at `out` and returns its end. The buffer always has
+  // room for one string and a head beyond a row; bytes stored past the
+  // string's end are overwritten by the strings that follow.
+  std::uint8_t* Output(const Entry& string, std::uint8_t* out) const {
+    std::uint8_t* const end = out + string.length;
+    const Entry* entry = &string;
+    for (std::uint8_t* at = end - 1; at >= out + kHeadBytes; --at) {
+      *at = entry->suffix;
+      entry = &table_[entry->prefix];
+    }
+    std::memcpy(out, &string.head, kHeadBytes);
+    return end;
   }
 
-  void ResetTable() {
-    nextFree_ = kLzwFirstFreeCode;
-    width_ = kLzwMinCodeWidth;
-    previous_ = kNoCode;
-  }
-
-  // The table's next entry: prefix's string + byte; the width grows one
-  // code early, as TIFF LZW writers do.
-  bool AddEntry(int prefix, std::uint8_t byte) {
-    if (nextFree_ >= kLzwTableSize) return false;
-    prefix_[nextFree_] = static_cast<std::uint16_t>(prefix);
-    suffix_[nextFree_] = byte;
-    first_[nextFree_] = first_[prefix];
-    length_[nextFree_] = static_cast<std::uint16_t>(length_[prefix] + 1);
-    ++nextFree_;
-    if (nextFree_ >= MaxCodeOf(width_) && width_ < kLzwMaxCodeWidth) ++width_;
-    return true;
-  }
-
-  // Writes the code's string after the decoded bytes; the buffer always has
-  // room for one string beyond a row.
-  void Output(int code) {
-    std::uint8_t* end = out_.data() + filled_ + length_[code];
-    std::uint8_t* at = end;
-    for (int c = code; at > end - length_[code]; c = prefix_[c]) *--at = suffix_[c];
-    filled_ += length_[code];
-  }
-
-  std::span<const std::uint8_t> data_;
   std::vector<std::uint8_t> reversed_;
-  std::size_t bitPos_ = 0;
-  std::size_t bitCount_;
-  // Only entries below nextFree_ are ever read.
-  std::array<std::uint16_t, kLzwTableSize> prefix_;
-  std::array<std::uint8_t, kLzwTableSize> suffix_;
-  std::array<std::uint8_t, kLzwTableSize> first_;
-  std::array<std::uint16_t, kLzwTableSize> length_;
-  int nextFree_ = kLzwFirstFreeCode;
-  int width_ = kLzwMinCodeWidth;
-  int previous_ = kNoCode;
+  TCodeReader reader_;
+  // Only entries below progress_.nextFree are ever read.
+  std::array<Entry, kLzwTableSize> table_;
+  Progress progress_;
   std::vector<std::uint8_t> out_;
   std::size_t filled_ = 0;
   std::size_t handedOut_ = 0;
