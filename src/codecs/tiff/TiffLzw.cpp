@@ -208,108 +208,143 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
   bool failed_ = false;
 };
 
-// The hashed string table of the classic compress algorithm.
-class TPxLzwEncoderState final : public TPxLzwStripState {
+// Codes gathered from the most significant end of an accumulator; whole
+// bytes go into a block that is written to the stream when full. The width
+// grows after a code once the next free code reaches the width's largest
+// code.
+class TCodeWriter {
  public:
-  TPxLzwEncoderState() { ClearHash(); }
+  static constexpr std::size_t kBlockSize = 254;
 
-  void Start(std::uint8_t first, TPxStream& stream) {
-    PutCode(kLzwClearCode, stream);
-    prefix_ = first;
-  }
+  explicit TCodeWriter(std::uint8_t* block) : block_(block) {}
 
-  void Encode(std::span<const std::uint8_t> bytes, TPxStream& stream) {
-    for (const std::uint8_t c : bytes) {
-      const std::int32_t key = (std::int32_t{c} << kLzwMaxCodeWidth) + prefix_;
-      int slot = (c << kHashShift) ^ prefix_;
-      if (Find(key, slot)) {
-        prefix_ = codes_[slot];
-        continue;
-      }
-      PutCode(prefix_, stream);
-      prefix_ = c;
-      if (nextFree_ > kLastCode) {
-        ClearHash();
-        nextFree_ = kLzwFirstFreeCode;
-        PutCode(kLzwClearCode, stream);
-        width_ = kLzwMinCodeWidth;
-        maxCode_ = MaxCodeOf(width_);
-      } else {
-        keys_[slot] = key;
-        codes_[slot] = static_cast<std::uint16_t>(nextFree_++);
-      }
+  void Put(int code, int nextFree, TPxStream& stream) {
+    bits_ = bits_ << width_ | static_cast<std::uint32_t>(code);
+    count_ += width_;
+    while (count_ >= 8) {
+      count_ -= 8;
+      PutByte(static_cast<std::uint8_t>(bits_ >> count_), stream);
+    }
+    if (nextFree >= maxCode_ && width_ < kLzwMaxCodeWidth) {
+      ++width_;
+      maxCode_ = MaxCodeOf(width_);
     }
   }
 
+  void RestartWidth() {
+    width_ = kLzwMinCodeWidth;
+    maxCode_ = MaxCodeOf(width_);
+  }
+
+  // Pads the last byte with zero bits and writes the block.
   bool Finish(TPxStream& stream) {
-    PutCode(prefix_, stream);
-    PutCode(kLzwEoiCode, stream);
-    if (bitCount_ > 0) PutByte(static_cast<std::uint8_t>(bits_ >> 24), stream);
-    FlushBlock(stream);
+    if (count_ > 0) PutByte(static_cast<std::uint8_t>(bits_ << (8 - count_)), stream);
+    Flush(stream);
     return ok_;
   }
 
   bool Ok() const { return ok_; }
 
  private:
-  static constexpr int kHashSize = 5003;
-  static constexpr int kHashShift = 4;
-  static constexpr std::int32_t kEmpty = -1;
-  // The table is restarted instead of assigning codes above this one.
-  static constexpr int kLastCode = 4093;
-  static constexpr std::size_t kBlockSize = 254;
-
-  void ClearHash() { keys_.fill(kEmpty); }
-
-  // Probes from `slot` for `key`; leaves `slot` at the match or at the empty
-  // slot where the key belongs.
-  bool Find(std::int32_t key, int& slot) const {
-    if (keys_[slot] == key) return true;
-    if (keys_[slot] == kEmpty) return false;
-    const int step = slot == 0 ? 1 : kHashSize - slot;
-    do {
-      slot -= step;
-      if (slot < 0) slot += kHashSize;
-      if (keys_[slot] == key) return true;
-    } while (keys_[slot] != kEmpty);
-    return false;
-  }
-
-  void PutCode(int code, TPxStream& stream) {
-    bits_ |= static_cast<std::uint32_t>(code) << (32 - bitCount_ - width_);
-    bitCount_ += width_;
-    while (bitCount_ >= 8) {
-      PutByte(static_cast<std::uint8_t>(bits_ >> 24), stream);
-      bits_ <<= 8;
-      bitCount_ -= 8;
-    }
-    if (nextFree_ >= maxCode_ && width_ < kLzwMaxCodeWidth) {
-      ++width_;
-      maxCode_ = MaxCodeOf(width_);
-    }
-  }
-
   void PutByte(std::uint8_t b, TPxStream& stream) {
-    block_[blockSize_++] = b;
-    if (blockSize_ == kBlockSize) FlushBlock(stream);
+    block_[size_++] = b;
+    if (size_ == kBlockSize) Flush(stream);
   }
 
-  void FlushBlock(TPxStream& stream) {
-    if (blockSize_ > 0 && !stream.Write(block_.data(), blockSize_)) ok_ = false;
-    blockSize_ = 0;
+  void Flush(TPxStream& stream) {
+    if (size_ > 0 && !stream.Write(block_, size_)) ok_ = false;
+    size_ = 0;
   }
 
-  std::array<std::int32_t, kHashSize> keys_;
-  std::array<std::uint16_t, kHashSize> codes_{};
+  std::uint8_t* block_;
+  std::size_t size_ = 0;
+  std::uint64_t bits_ = 0;  // the low count_ bits are pending
+  int count_ = 0;
   int width_ = kLzwMinCodeWidth;
   int maxCode_ = MaxCodeOf(kLzwMinCodeWidth);
+  bool ok_ = true;
+};
+
+// The string table of the classic compress algorithm. Its codes depend only
+// on which strings the table holds, so any dictionary gives the same code
+// stream; this one hashes into a table four times larger than the codes
+// with linear probing. A slot holds its key (byte << 12 | prefix) above its
+// 12-bit code.
+class TPxLzwEncoderState final : public TPxLzwStripState {
+ public:
+  TPxLzwEncoderState() { slots_.fill(kEmpty); }
+
+  void Start(std::uint8_t first, TPxStream& stream) {
+    writer_.Put(kLzwClearCode, nextFree_, stream);
+    prefix_ = first;
+  }
+
+  // Works on local copies of the writer and the table position, which the
+  // block's bytes cannot alias.
+  void Encode(std::span<const std::uint8_t> bytes, TPxStream& stream) {
+    TCodeWriter writer = writer_;
+    int prefix = prefix_;
+    int nextFree = nextFree_;
+    for (const std::uint8_t c : bytes) {
+      const std::uint32_t key =
+          std::uint32_t{c} << kLzwMaxCodeWidth | static_cast<std::uint32_t>(prefix);
+      std::uint32_t slot = key * kHashMultiplier >> (32 - kHashBits);
+      std::uint32_t held = slots_[slot];
+      while (held != kEmpty && held >> kLzwMaxCodeWidth != key) {
+        slot = (slot + 1) & (kHashSlots - 1);
+        held = slots_[slot];
+      }
+      if (held != kEmpty) {
+        prefix = static_cast<int>(held & kCodeMask);
+        continue;
+      }
+      writer.Put(prefix, nextFree, stream);
+      prefix = c;
+      if (nextFree > kLastCode) {
+        ClearTable(nextFree);
+        nextFree = kLzwFirstFreeCode;
+        writer.Put(kLzwClearCode, nextFree, stream);
+        writer.RestartWidth();
+      } else {
+        slots_[slot] = key << kLzwMaxCodeWidth | static_cast<std::uint32_t>(nextFree);
+        used_[static_cast<std::size_t>(nextFree++ - kLzwFirstFreeCode)] =
+            static_cast<std::uint16_t>(slot);
+      }
+    }
+    writer_ = writer;
+    prefix_ = prefix;
+    nextFree_ = nextFree;
+  }
+
+  bool Finish(TPxStream& stream) {
+    writer_.Put(prefix_, nextFree_, stream);
+    writer_.Put(kLzwEoiCode, nextFree_, stream);
+    return writer_.Finish(stream);
+  }
+
+  bool Ok() const { return writer_.Ok(); }
+
+ private:
+  static constexpr int kHashBits = 14;
+  static constexpr std::uint32_t kHashSlots = 1u << kHashBits;
+  static constexpr std::uint32_t kHashMultiplier = 2654435761u;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // its key is no byte and code
+  static constexpr std::uint32_t kCodeMask = kLzwTableSize - 1;
+  // The table is restarted instead of assigning codes above this one.
+  static constexpr int kLastCode = 4093;
+
+  // Empties the slots of codes 258 to nextFree - 1.
+  void ClearTable(int nextFree) {
+    const auto used = static_cast<std::size_t>(nextFree - kLzwFirstFreeCode);
+    for (std::size_t i = 0; i < used; ++i) slots_[used_[i]] = kEmpty;
+  }
+
+  std::array<std::uint32_t, kHashSlots> slots_;
+  std::array<std::uint16_t, kLastCode + 1 - kLzwFirstFreeCode> used_;  // slot of each code
+  std::array<std::uint8_t, TCodeWriter::kBlockSize> block_{};
+  TCodeWriter writer_{block_.data()};
   int nextFree_ = kLzwFirstFreeCode;
   int prefix_ = 0;
-  std::uint32_t bits_ = 0;
-  int bitCount_ = 0;
-  std::array<std::uint8_t, kBlockSize> block_{};
-  std::size_t blockSize_ = 0;
-  bool ok_ = true;
 };
 
 }  // namespace
