@@ -325,7 +325,7 @@ class TPxLzwEncoderState final : public TPxLzwStripState {
   bool Ok() const { return writer_.Ok(); }
 
  private:
-  static constexpr int kHashBits = 14;
+  static constexpr int kHashBits = 15;
   static constexpr std::uint32_t kHashSlots = 1u << kHashBits;
   static constexpr std::uint32_t kHashMultiplier = 2654435761u;
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;  // its key is no byte and code
