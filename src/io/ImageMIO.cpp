@@ -226,7 +226,8 @@ int TImageMIO::ReadTiffPage(TPxStream& stream, std::int64_t start, int index, in
   TPxIOProgress progress(Aborting);
   int pages = 0;
   try {
-    ReadTiffStream(bitmap.get(), stream, pages, false, false, true, &mask, false, progress, &record);
+    ReadTiffStream(bitmap.get(), stream, pages, false, false, true, &mask, false, progress,
+                   &record);
   } catch (...) {
     FinishWork();
     throw;
