@@ -18,15 +18,16 @@ constexpr int MaxCodeOf(int width) { return (1 << width) - 1; }
 // Codes of a strip, most significant bit first.
 class TCodeReader {
  public:
-  static constexpr int kNoCode = -1;
+  // Above every code, so that it is never taken for one in the table.
+  static constexpr int kNoData = 1 << 16;
 
   explicit TCodeReader(std::span<const std::uint8_t> data) : data_(data) {}
 
-  // The next code, or kNoCode when the data has fewer bits than the width.
+  // The next code, or kNoData when the data has fewer bits than the width.
   int Read(int width) {
     if (count_ < width) {
       Refill();
-      if (count_ < width) return kNoCode;
+      if (count_ < width) return kNoData;
     }
     count_ -= width;
     return static_cast<int>(bits_ >> count_) & MaxCodeOf(width);
@@ -92,7 +93,8 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
   }
 
  private:
-  static constexpr int kNoCode = TCodeReader::kNoCode;
+  static constexpr int kNoData = TCodeReader::kNoData;
+  static constexpr int kNoCode = -1;  // no previous code
 
   // A string of the table: its first bytes (up to kHeadBytes, in memory
   // order), its last byte, the code of the string before that byte and its
@@ -134,20 +136,24 @@ class TPxLzwDecoderState final : public TPxLzwStripState {
     bool ok = true;
     while (out < full) {
       int code = reader.Read(at.width);
-      if (code == kLzwClearCode) {
+      // Most codes are in the table and follow another code.
+      const bool inTable = code < at.nextFree && code != kLzwClearCode && code != kLzwEoiCode;
+      if (inTable && at.previous != kNoCode) {
+        ok = AddEntry(at, at.previous, FirstByte(table_[code]));
+      } else if (code == kLzwClearCode) {
         code = Restart(reader, at);
-        if (code == kNoCode || code == kLzwEoiCode) {
+        if (code == kNoData || code == kLzwEoiCode) {
           ended_ = true;
           break;
         }
         ok = code < at.nextFree;
-      } else if (code == kNoCode || code == kLzwEoiCode || code > at.nextFree) {
-        ended_ = true;
-        break;
+      } else if (inTable) {
+        ok = AddEntry(at, code, FirstByte(table_[code]));
       } else if (code == at.nextFree) {
         ok = at.previous != kNoCode && AddEntry(at, at.previous, FirstByte(table_[at.previous]));
-      } else {
-        ok = AddEntry(at, at.previous == kNoCode ? code : at.previous, FirstByte(table_[code]));
+      } else {  // EOI, the end of the data or a code beyond the table
+        ended_ = true;
+        break;
       }
       if (!ok) break;
       out = Output(table_[code], out);

@@ -125,6 +125,7 @@ void UndoBytePredictor(std::uint8_t* row, std::size_t count) {
   std::array<std::uint8_t, Samples> sums;
   std::copy_n(row, Samples, sums.begin());
   for (std::size_t i = Samples; i + Samples <= count; i += Samples) {
+#pragma GCC unroll 4
     for (std::size_t k = 0; k < Samples; ++k) {
       sums[k] = static_cast<std::uint8_t>(sums[k] + row[i + k]);
       row[i + k] = sums[k];
