@@ -203,7 +203,9 @@ class TBlockWriter {
     if (place.x >= width) return;
     const std::uint32_t n = std::min(place.width, width - place.x);
     std::uint8_t* target = page_.bitmap.Scanline(static_cast<int>(y));
-    if (bitsPerPixel_ == 1) {
+    if (bitsPerPixel_ == 1 && place.x % kByteBits == 0) {
+      PutAlignedBits(target + place.x / kByteBits, n);
+    } else if (bitsPerPixel_ == 1) {
       for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t x = place.x + i;
         const bool white = (pixels_[i / kByteBits] >> (7 - i % kByteBits)) & 1;
@@ -215,6 +217,16 @@ class TBlockWriter {
       const std::size_t bytesPerPixel = bitsPerPixel_ / kByteBits;
       std::memcpy(target + place.x * bytesPerPixel, pixels_.data(), n * bytesPerPixel);
     }
+  }
+
+  // The first n pixels of a 1-bit row at a byte boundary; the other bits of
+  // the last byte stay as they are.
+  void PutAlignedBits(std::uint8_t* target, std::uint32_t n) {
+    const std::uint32_t whole = n / kByteBits;
+    std::memcpy(target, pixels_.data(), whole);
+    if (n % kByteBits == 0) return;
+    const auto mask = static_cast<std::uint8_t>(0xFF00 >> (n % kByteBits));
+    target[whole] = static_cast<std::uint8_t>((target[whole] & ~mask) | (pixels_[whole] & mask));
   }
 
   void PutAlpha(const BlockPlace& place, std::uint32_t y) {
