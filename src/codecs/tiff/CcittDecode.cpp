@@ -194,8 +194,9 @@ void TPxCcittDecoder::DecodeOneD() {
 void TPxCcittDecoder::DecodeTwoD() {
   int a0 = -1;
   int colour = kFaxWhite;
+  TPxReferenceCursor reference(reference_, width_);
   while (a0 < width_) {
-    const auto [b1, b2] = FindReferenceChanges(reference_, a0, colour, width_);
+    const auto [b1, b2] = reference.Find(a0, colour);
     const std::uint8_t mode = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
     const TPxModeCode* match = mode != kNoMode ? &kModeCodes[mode] : nullptr;
     if (match == nullptr || !bits_.Skip(match->code.length)) {
