@@ -86,18 +86,19 @@ constexpr auto kModeLookup = [] {
 
 // Clears the bits of pixels from..to-1 (0 <= from <= to <= the row's bits).
 void ClearBits(std::span<std::uint8_t> row, int from, int to) {
-  while (from < to && from % 8 != 0) {
-    row[static_cast<std::size_t>(from / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (from % 8)));
-    ++from;
+  if (from >= to) return;
+  const auto first = static_cast<std::size_t>(from / 8);
+  const auto last = static_cast<std::size_t>((to - 1) / 8);
+  const auto head = static_cast<std::uint8_t>(0xFF >> (from % 8));        // from on
+  const auto tail = static_cast<std::uint8_t>(0xFF00 >> ((to - 1) % 8 + 1));  // up to to-1
+  if (first == last) {
+    row[first] &= static_cast<std::uint8_t>(~(head & tail));
+    return;
   }
-  const int wholeEnd = to / 8 * 8;
-  if (from < wholeEnd) {
-    std::fill(row.begin() + from / 8, row.begin() + wholeEnd / 8, 0);
-    from = wholeEnd;
-  }
-  for (; from < to; ++from) {
-    row[static_cast<std::size_t>(from / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (from % 8)));
-  }
+  row[first] &= static_cast<std::uint8_t>(~head);
+  std::fill(row.begin() + static_cast<std::ptrdiff_t>(first + 1),
+            row.begin() + static_cast<std::ptrdiff_t>(last), 0);
+  row[last] &= static_cast<std::uint8_t>(~tail);
 }
 
 }  // namespace
