@@ -273,7 +273,7 @@ class TCodeWriter {
 
 // The string table of the classic compress algorithm. Its codes depend only
 // on which strings the table holds, so any dictionary gives the same code
-// stream; this one hashes into a table four times larger than the codes
+// stream; this one hashes into a table eight times larger than the codes
 // with linear probing. A slot holds its key (byte << 12 | prefix) above its
 // 12-bit code.
 class TPxLzwEncoderState final : public TPxLzwStripState {
