@@ -106,11 +106,16 @@ void ClearBits(std::span<std::uint8_t> row, int from, int to) {
 TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
     : data_(data), size_(data.size() * 8), fillOrder_(fillOrder) {}
 
-std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
+inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
   const std::size_t at = pos_ / 8;
   if (at + sizeof(std::uint32_t) <= data_.size() && fillOrder_ != kFillOrderLsbFirst) {
     return LoadBE32(&data_[at]) << (pos_ % 8) >> (32 - n);
   }
+  return PeekSlowly(n);
+}
+
+std::uint32_t TPxCcittDecoder::TBitReader::PeekSlowly(int n) const {
+  const std::size_t at = pos_ / 8;
   std::uint32_t bits = 0;
   for (std::size_t i = 0; i < 4; ++i) {
     bits = bits << 8 | (at + i < data_.size() ? InFillOrder(data_[at + i], fillOrder_) : 0u);
