@@ -79,6 +79,12 @@ void BgrToSignedLab(const Byte* in, Byte* out, int count) {
   }
 }
 
+bool Overlap(const Byte* a, std::size_t aBytes, const Byte* b, std::size_t bBytes) {
+  const auto first = reinterpret_cast<std::uintptr_t>(a);
+  const auto second = reinterpret_cast<std::uintptr_t>(b);
+  return first < second + bBytes && second < first + aBytes;
+}
+
 void ToBgr(const Byte* in, int kind, Byte* bgr, int count) {
   switch (kind) {
     case ckRgb:
@@ -141,8 +147,14 @@ void StandardConvertColorRow(const std::uint8_t* source, int sourceKind, std::ui
   if (count <= 0 || source == nullptr || target == nullptr || SourceBytes(sourceKind) == 0 ||
       TargetBytes(targetKind) == 0)
     return;
+  const std::size_t bgrBytes = static_cast<std::size_t>(count) * kBgrBytes;
+  const std::size_t sourceBytes = static_cast<std::size_t>(count) * SourceBytes(sourceKind);
+  if (targetKind == ckBgr && !Overlap(source, sourceBytes, target, bgrBytes)) {
+    ToBgr(source, sourceKind, target, count);
+    return;
+  }
   // Through a row of its own, so that source and target may overlap.
-  std::vector<Byte> bgr(static_cast<std::size_t>(count) * kBgrBytes);
+  std::vector<Byte> bgr(bgrBytes);
   ToBgr(source, sourceKind, bgr.data(), count);
   FromBgr(bgr.data(), target, targetKind, count);
 }

@@ -16,6 +16,9 @@ inline std::uint16_t LoadBE16(const std::uint8_t* p) {
 inline std::uint32_t LoadBE32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
+inline std::uint64_t LoadBE64(const std::uint8_t* p) {
+  return std::uint64_t{LoadBE32(p)} << 32 | LoadBE32(p + 4);
+}
 
 inline void StoreLE16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
+
 void SetError(std::string* error, const std::string& what) {
   if (error != nullptr) *error = what + ": " + std::strerror(errno);
 }
@@ -62,7 +64,14 @@ std::unique_ptr<TPxFileStream> TPxFileStream::CreateReplacing(const std::string&
     unlink(temp.c_str());
     return nullptr;
   }
-  return std::unique_ptr<TPxFileStream>(new TPxFileStream(file, path, temp));
+  std::unique_ptr<TPxFileStream> stream(new TPxFileStream(file, path, temp));
+  stream->UseWriteBuffer();
+  return stream;
+}
+
+void TPxFileStream::UseWriteBuffer() {
+  writeBuffer_ = std::make_unique_for_overwrite<char[]>(kWriteBufferBytes);
+  std::setvbuf(file_, writeBuffer_.get(), _IOFBF, kWriteBufferBytes);
 }
 
 std::size_t TPxFileStream::Read(void* buffer, std::size_t n) {

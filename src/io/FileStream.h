@@ -37,7 +37,12 @@ class TPxFileStream : public TPxStream {
   TPxFileStream(std::FILE* file, std::string path, std::string tempPath)
       : file_(file), path_(std::move(path)), tempPath_(std::move(tempPath)) {}
 
+  // Gives a file being written a large buffer, so that it is written in a
+  // few big pieces.
+  void UseWriteBuffer();
+
   std::FILE* file_;
+  std::unique_ptr<char[]> writeBuffer_;  // outlives file_, which uses it
   std::string path_;
   std::string tempPath_;  // empty for a file opened for reading
   bool writeFailed_ = false;

@@ -93,7 +93,11 @@ void TImageList::Clear() {
 void TImageList::SetEntryImage(int index, const TPxBitmap& bitmap) {
   auto copy = std::make_unique<TPxBitmap>();
   copy->Assign(bitmap);
-  At(index).image = std::move(copy);
+  SetEntryImage(index, std::move(copy));
+}
+
+void TImageList::SetEntryImage(int index, std::unique_ptr<TPxBitmap> bitmap) {
+  At(index).image = std::move(bitmap);
 }
 
 const TPxBitmap& TImageList::EntryImage(int index) const { return *At(index).image; }

@@ -56,6 +56,8 @@ class TImageList {
 
   // Stores a copy of the bitmap as the entry's image.
   void SetEntryImage(int index, const TPxBitmap& bitmap);
+  // Stores the bitmap itself as the entry's image.
+  void SetEntryImage(int index, std::unique_ptr<TPxBitmap> bitmap);
   const TPxBitmap& EntryImage(int index) const;
   TPxBitmap& EntryImage(int index);
   int EntryWidth(int index) const { return EntryImage(index).Width(); }

@@ -232,23 +232,25 @@ int TImageMIO::ReadTiffPage(TPxStream& stream, std::int64_t start, int index, in
   record.SetImageIndex(page);
   record.NativePixelFormat = NativePixelFormat;
   stream.Seek(start);
-  TPxBitmap bitmap;
+  auto bitmap = std::make_unique<TPxBitmap>();
   std::unique_ptr<TPxMask> mask;
   TPxIOProgress progress(Aborting);
   int pages = 0;
   try {
-    ReadTiffStream(&bitmap, stream, pages, false, false, true, &mask, false, progress, &record);
+    ReadTiffStream(bitmap.get(), stream, pages, false, false, true, &mask, false, progress,
+                   &record);
   } catch (...) {
     FinishWork();
     throw;
   }
   ApplyDefaultDpi(record);
-  ApplyMask(bitmap, mask.get());
-  if (AutoAdjustDPI) AdjustResolution(bitmap, record, FilteredAdjustDPI, false);
+  ApplyMask(*bitmap, mask.get());
+  if (AutoAdjustDPI) AdjustResolution(*bitmap, record, FilteredAdjustDPI, false);
   record.SetImageIndex(index);
   record.FileType = ftTIFF;
   record.FileName = currentFileName_;
-  if (pages > 0 && (!Aborting || ContinueOnBadPage)) list_->SetEntryImage(index, bitmap);
+  // The entry takes the page's bitmap as it is: a copy would be the same.
+  if (pages > 0 && (!Aborting || ContinueOnBadPage)) list_->SetEntryImage(index, std::move(bitmap));
   return pages;
 }
 
@@ -279,16 +281,19 @@ void TImageMIO::SaveTiffStream(TPxStream& stream, bool selectedOnly) {
   }
   const int count = selectedOnly ? list_->SelectedCount() : list_->EntryCount();
   const std::int64_t start = stream.Position();
-  TPxBitmap work;
   for (int page = 0; page < count && !Aborting; ++page) {
     const int index = selectedOnly ? list_->SelectedIndexes()[static_cast<std::size_t>(page)] : page;
     TPxIOParams& record = *ParamsAt(index);
     record.SetImageIndex(page);
     stream.Seek(start);
-    work.Assign(list_->EntryImage(index));
-    work.SetBlackWhiteMode(SaveBlackWhiteMode);
+    // The writer only reads the image: it is saved in place, in the save's
+    // black-and-white mode for the time of the write.
+    TPxBitmap& image = list_->EntryImage(index);
+    const int mode = image.BlackWhiteMode();
+    image.SetBlackWhiteMode(SaveBlackWhiteMode);
     TPxIOProgress progress(Aborting);
-    WriteTiffStream(stream, page > 0, &work, progress, record);
+    WriteTiffStream(stream, page > 0, &image, progress, record);
+    image.SetBlackWhiteMode(mode);
     Progress(page * 100 / count);
   }
   FinishWork();

@@ -226,4 +226,26 @@ TEST(ImageMIOTest, SelectedImagesAreSavedInSelectionOrder) {
   }
 }
 
+// Pages are written from the images themselves: a save in either
+// black-and-white mode leaves their pixels and their own mode as they were.
+TEST(ImageMIOTest, SavingLeavesTheImagesAsTheyWere) {
+  TImageList list;
+  TImageMIO mio(&list);
+  list.AppendBitmapEntry(*PatternBitmap(64, 16, px24RGB, 5));
+  TPxBitmap& image = list.EntryImage(0);
+  image.SetBlackWhiteMode(1);
+  const auto pixels = PixelBytes(image);
+  for (const int mode : {0, 1}) {
+    mio.ParamsAt(0)->BitsPerSample = 1;
+    mio.ParamsAt(0)->SamplesPerPixel = 1;
+    mio.SaveBlackWhiteMode = mode;
+    TPxMemoryStream stream;
+    mio.SaveTiffStream(stream, false);
+    ASSERT_FALSE(mio.Aborting) << mio.LastError();
+    EXPECT_GT(stream.Data().size(), 0u);
+    EXPECT_EQ(image.BlackWhiteMode(), 1) << mode;
+    EXPECT_EQ(PixelBytes(image), pixels) << mode;
+  }
+}
+
 }  // namespace

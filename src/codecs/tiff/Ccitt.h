@@ -73,6 +73,9 @@ class TPxCcittDecoder {
     void SetPosition(std::size_t pos) { pos_ = pos; }
 
    private:
+    // Peek near the end of the data or in fill order 2.
+    std::uint32_t PeekSlowly(int n) const;
+
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;
     std::size_t size_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 
 // Rows of two-dimensional coding as lists of changing elements: the
@@ -25,3 +26,26 @@ inline TPxReferenceChanges FindReferenceChanges(std::span<const int> reference, 
   const int b2 = at + 1 < reference.size() ? reference[at + 1] : width;
   return {b1, b2};
 }
+
+// FindReferenceChanges for a0 that never decrease along one row: each
+// search goes on from where the last one ended.
+class TPxReferenceCursor {
+ public:
+  TPxReferenceCursor(std::span<const int> reference, int width)
+      : reference_(reference), width_(width) {}
+
+  TPxReferenceChanges Find(int a0, int colour) {
+    // The first change right of the last a0 is at next_ - 1 or later.
+    if (next_ > 0) --next_;
+    while (next_ < reference_.size() && reference_[next_] <= a0) ++next_;
+    if (static_cast<int>(next_ % 2) != colour) ++next_;
+    const int b1 = next_ < reference_.size() ? reference_[next_] : width_;
+    const int b2 = next_ + 1 < reference_.size() ? reference_[next_ + 1] : width_;
+    return {b1, b2};
+  }
+
+ private:
+  std::span<const int> reference_;
+  int width_;
+  std::size_t next_ = 0;
+};

@@ -6,6 +6,7 @@
 #include "codecs/tiff/Ccitt.h"
 #include "codecs/tiff/CcittChanges.h"
 #include "codecs/tiff/CcittTables.h"
+#include "io/Endian.h"
 
 namespace {
 
@@ -65,20 +66,39 @@ constexpr std::array<TPxModeCode, 9> kModeCodes = {{
     Vertical(-3),
 }};
 
+// The mode code that the next kExtensionPrefix.length bits begin with, as
+// an index into kModeCodes; kNoMode when none does.
+constexpr std::uint8_t kNoMode = kModeCodes.size();
+constexpr auto kModeLookup = [] {
+  std::array<std::uint8_t, 1 << kExtensionPrefix.length> lookup{};
+  for (std::size_t next = 0; next < lookup.size(); ++next) {
+    lookup[next] = kNoMode;
+    for (std::size_t m = 0; m < kModeCodes.size(); ++m) {
+      const TPxFaxCode& code = kModeCodes[m].code;
+      if (next >> (kExtensionPrefix.length - code.length) == code.bits) {
+        lookup[next] = static_cast<std::uint8_t>(m);
+        break;
+      }
+    }
+  }
+  return lookup;
+}();
+
 // Clears the bits of pixels from..to-1 (0 <= from <= to <= the row's bits).
 void ClearBits(std::span<std::uint8_t> row, int from, int to) {
-  while (from < to && from % 8 != 0) {
-    row[static_cast<std::size_t>(from / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (from % 8)));
-    ++from;
+  if (from >= to) return;
+  const auto first = static_cast<std::size_t>(from / 8);
+  const auto last = static_cast<std::size_t>((to - 1) / 8);
+  const auto head = static_cast<std::uint8_t>(0xFF >> (from % 8));        // from on
+  const auto tail = static_cast<std::uint8_t>(0xFF00 >> ((to - 1) % 8 + 1));  // up to to-1
+  if (first == last) {
+    row[first] &= static_cast<std::uint8_t>(~(head & tail));
+    return;
   }
-  const int wholeEnd = to / 8 * 8;
-  if (from < wholeEnd) {
-    std::fill(row.begin() + from / 8, row.begin() + wholeEnd / 8, 0);
-    from = wholeEnd;
-  }
-  for (; from < to; ++from) {
-    row[static_cast<std::size_t>(from / 8)] &= static_cast<std::uint8_t>(~(0x80 >> (from % 8)));
-  }
+  row[first] &= static_cast<std::uint8_t>(~head);
+  std::fill(row.begin() + static_cast<std::ptrdiff_t>(first + 1),
+            row.begin() + static_cast<std::ptrdiff_t>(last), 0);
+  row[last] &= static_cast<std::uint8_t>(~tail);
 }
 
 }  // namespace
@@ -86,7 +106,15 @@ void ClearBits(std::span<std::uint8_t> row, int from, int to) {
 TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
     : data_(data), size_(data.size() * 8), fillOrder_(fillOrder) {}
 
-std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
+inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
+  const std::size_t at = pos_ / 8;
+  if (at + sizeof(std::uint32_t) <= data_.size() && fillOrder_ != kFillOrderLsbFirst) {
+    return LoadBE32(&data_[at]) << (pos_ % 8) >> (32 - n);
+  }
+  return PeekSlowly(n);
+}
+
+std::uint32_t TPxCcittDecoder::TBitReader::PeekSlowly(int n) const {
   const std::size_t at = pos_ / 8;
   std::uint32_t bits = 0;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -172,13 +200,12 @@ void TPxCcittDecoder::DecodeOneD() {
 void TPxCcittDecoder::DecodeTwoD() {
   int a0 = -1;
   int colour = kFaxWhite;
+  TPxReferenceCursor reference(reference_, width_);
   while (a0 < width_) {
-    const auto [b1, b2] = FindReferenceChanges(reference_, a0, colour, width_);
-    const std::uint32_t next = bits_.Peek(kExtensionPrefix.length);
-    const auto* match = std::find_if(kModeCodes.begin(), kModeCodes.end(), [&](const TPxModeCode& m) {
-      return next >> (kExtensionPrefix.length - m.code.length) == m.code.bits;
-    });
-    if (match == kModeCodes.end() || !bits_.Skip(match->code.length)) {
+    const auto [b1, b2] = reference.Find(a0, colour);
+    const std::uint8_t mode = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
+    const TPxModeCode* match = mode != kNoMode ? &kModeCodes[mode] : nullptr;
+    if (match == nullptr || !bits_.Skip(match->code.length)) {
       // EOL (end of the facsimile block in Group 4), an extension or damage.
       if (compression_ == kCcittGroup4 && bits_.Peek(kEolCode.length) == kEolCode.bits) ended_ = true;
       return;

@@ -194,9 +194,12 @@ void TPxTiffRowConverter::ConvertRgbBytes(std::uint32_t width, std::uint8_t* pix
 
 void TPxTiffRowConverter::Bilevel(std::uint32_t width, std::uint8_t* pixels, std::uint8_t*) {
   const std::size_t bytes = (std::size_t{width} + kByteBits - 1) / kByteBits;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    pixels[i] = invertBilevel_ ? static_cast<std::uint8_t>(~stored_[i]) : stored_[i];
+  if (!invertBilevel_) {
+    std::copy_n(stored_, bytes, pixels);
+    return;
   }
+  std::transform(stored_, stored_ + bytes, pixels,
+                 [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); });
 }
 
 void TPxTiffRowConverter::GrayRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha) {

@@ -1,8 +1,10 @@
 #include "codecs/tiff/TiffStripDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "bitmap/Bitmap.h"
 #include "codecs/tiff/BitReverse.h"
@@ -76,8 +78,13 @@ bool DecodeLzw(const Bytes& raw, std::size_t rowBytes, std::uint32_t rows, TPxIO
 
 // Decompresses `rows` rows of `rowBytes` bytes (`width` pixels); data that
 // runs short leaves zeros. False when LZW data does not decode.
-bool Decompress(const Bytes& raw, const TPxTiffLayout& layout, std::uint32_t width,
+bool Decompress(Bytes raw, const TPxTiffLayout& layout, std::uint32_t width,
                 std::size_t rowBytes, std::uint32_t rows, TPxIOParams* params, Bytes& out) {
+  if (layout.compression == kTiffCompressNone) {  // the stored rows themselves
+    out = std::move(raw);
+    out.resize(rowBytes * rows);
+    return true;
+  }
   out.assign(rowBytes * rows, 0);
   switch (layout.compression) {
     case kTiffCompressLzw:
@@ -110,6 +117,22 @@ bool Decompress(const Bytes& raw, const TPxTiffLayout& layout, std::uint32_t wid
   }
 }
 
+// Horizontal differencing of `count` bytes of `Samples` samples per pixel,
+// undone with one running sum per sample.
+template <std::size_t Samples>
+void UndoBytePredictor(std::uint8_t* row, std::size_t count) {
+  if (count < Samples) return;
+  std::array<std::uint8_t, Samples> sums;
+  std::copy_n(row, Samples, sums.begin());
+  for (std::size_t i = Samples; i + Samples <= count; i += Samples) {
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < Samples; ++k) {
+      sums[k] = static_cast<std::uint8_t>(sums[k] + row[i + k]);
+      row[i + k] = sums[k];
+    }
+  }
+}
+
 // Horizontal differencing of 8- and 16-bit samples, undone in place.
 void UndoPredictor(const TPxTiffLayout& layout, bool bigEndian, std::uint8_t* row,
                    std::uint32_t width, std::uint32_t samples) {
@@ -121,8 +144,14 @@ void UndoPredictor(const TPxTiffLayout& layout, bool bigEndian, std::uint8_t* ro
   }
   const std::size_t count = std::size_t{width} * samples;
   if (layout.bits == kByteBits) {
-    for (std::size_t i = samples; i < count; ++i)
-      row[i] = static_cast<std::uint8_t>(row[i] + row[i - samples]);
+    switch (samples) {
+      case 1: return UndoBytePredictor<1>(row, count);
+      case 3: return UndoBytePredictor<3>(row, count);
+      case 4: return UndoBytePredictor<4>(row, count);
+      default:
+        for (std::size_t i = samples; i < count; ++i)
+          row[i] = static_cast<std::uint8_t>(row[i] + row[i - samples]);
+    }
   } else if (layout.bits == kWordBits) {
     for (std::size_t i = samples; i < count; ++i) {
       std::uint8_t* p = row + 2 * i;
@@ -149,21 +178,34 @@ class TBlockWriter {
     const auto height = static_cast<std::uint32_t>(page_.bitmap.Height());
     for (std::uint32_t k = 0; k < place.rows && place.y + k < height; ++k) {
       std::uint8_t* row = stored + k * rowBytes;
+      const std::uint32_t y = place.y + k;
       UndoPredictor(page_.layout, page_.file.BigEndian(), row, place.width, samples);
-      converter_.Convert(row, place.width, pixels_.data(),
+      std::uint8_t* direct = DirectTarget(place, y);
+      converter_.Convert(row, place.width, direct != nullptr ? direct : pixels_.data(),
                          page_.alpha != nullptr ? alpha_.data() : nullptr);
-      Put(place, place.y + k);
-      if (place.x == 0) page_.progress.RowDone(static_cast<int>(place.y + k + 1));
+      if (direct == nullptr) Put(place, y);
+      PutAlpha(place, y);
+      if (place.x == 0) page_.progress.RowDone(static_cast<int>(y + 1));
     }
   }
 
  private:
+  // The bitmap row itself when the block's row fills it from its start in
+  // whole bytes, so that the pixels need no copy; else null.
+  std::uint8_t* DirectTarget(const BlockPlace& place, std::uint32_t y) const {
+    const auto width = static_cast<std::uint32_t>(page_.bitmap.Width());
+    const bool fits = place.x == 0 && place.width <= width && bitsPerPixel_ % kByteBits == 0;
+    return fits ? page_.bitmap.Scanline(static_cast<int>(y)) : nullptr;
+  }
+
   void Put(const BlockPlace& place, std::uint32_t y) {
     const auto width = static_cast<std::uint32_t>(page_.bitmap.Width());
     if (place.x >= width) return;
     const std::uint32_t n = std::min(place.width, width - place.x);
     std::uint8_t* target = page_.bitmap.Scanline(static_cast<int>(y));
-    if (bitsPerPixel_ == 1) {
+    if (bitsPerPixel_ == 1 && place.x % kByteBits == 0) {
+      PutAlignedBits(target + place.x / kByteBits, n);
+    } else if (bitsPerPixel_ == 1) {
       for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t x = place.x + i;
         const bool white = (pixels_[i / kByteBits] >> (7 - i % kByteBits)) & 1;
@@ -175,9 +217,23 @@ class TBlockWriter {
       const std::size_t bytesPerPixel = bitsPerPixel_ / kByteBits;
       std::memcpy(target + place.x * bytesPerPixel, pixels_.data(), n * bytesPerPixel);
     }
-    if (page_.alpha != nullptr) {
-      std::memcpy(page_.alpha->Scanline(static_cast<int>(y)) + place.x, alpha_.data(), n);
-    }
+  }
+
+  // The first n pixels of a 1-bit row at a byte boundary; the other bits of
+  // the last byte stay as they are.
+  void PutAlignedBits(std::uint8_t* target, std::uint32_t n) {
+    const std::uint32_t whole = n / kByteBits;
+    std::memcpy(target, pixels_.data(), whole);
+    if (n % kByteBits == 0) return;
+    const auto mask = static_cast<std::uint8_t>(0xFF00 >> (n % kByteBits));
+    target[whole] = static_cast<std::uint8_t>((target[whole] & ~mask) | (pixels_[whole] & mask));
+  }
+
+  void PutAlpha(const BlockPlace& place, std::uint32_t y) {
+    const auto width = static_cast<std::uint32_t>(page_.bitmap.Width());
+    if (page_.alpha == nullptr || place.x >= width) return;
+    const std::uint32_t n = std::min(place.width, width - place.x);
+    std::memcpy(page_.alpha->Scanline(static_cast<int>(y)) + place.x, alpha_.data(), n);
   }
 
   const TPxTiffPageTarget& page_;
@@ -207,9 +263,10 @@ void DecodePlanarStrips(const TPxTiffPageTarget& page) {
     const auto rows = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(layout.rowsPerStrip, layout.height - first));
     for (std::uint32_t p = 0; p < samples; ++p) {
-      const Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts,
-                                  p * perPlane + s, planeRowBytes * layout.rowsPerStrip);
-      if (!Decompress(raw, layout, layout.width, planeRowBytes, rows, page.params, planes[p])) {
+      Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts, p * perPlane + s,
+                            planeRowBytes * layout.rowsPerStrip);
+      if (!Decompress(std::move(raw), layout, layout.width, planeRowBytes, rows, page.params,
+                      planes[p])) {
         page.progress.Abort();
         return;
       }
@@ -247,9 +304,9 @@ void DecodeTiffStrips(const TPxTiffPageTarget& page) {
     if (first >= layout.height) break;
     const auto rows = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(layout.rowsPerStrip, layout.height - first));
-    const Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts, s,
-                                rowBytes * layout.rowsPerStrip);
-    if (!Decompress(raw, layout, layout.width, rowBytes, rows, page.params, block)) {
+    Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts, s,
+                          rowBytes * layout.rowsPerStrip);
+    if (!Decompress(std::move(raw), layout, layout.width, rowBytes, rows, page.params, block)) {
       page.progress.Abort();
       return;
     }
@@ -274,9 +331,9 @@ void DecodeTiffTiles(const TPxTiffPageTarget& page, const std::vector<std::uint3
   const std::uint64_t last = page.tileIndex >= 0 ? first + 1 : across * down;
   Bytes block;
   for (std::uint64_t t = first; t < last && t < offsets.size(); ++t) {
-    const Bytes raw = ReadBlock(page, offsets, byteCounts, static_cast<std::size_t>(t),
-                                std::uint64_t{rowBytes} * tileLength);
-    if (!Decompress(raw, layout, tileWidth, rowBytes, tileLength, page.params, block)) {
+    Bytes raw = ReadBlock(page, offsets, byteCounts, static_cast<std::size_t>(t),
+                          std::uint64_t{rowBytes} * tileLength);
+    if (!Decompress(std::move(raw), layout, tileWidth, rowBytes, tileLength, page.params, block)) {
       page.progress.Abort();
       return;
     }

@@ -4,9 +4,11 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/tiff/Ccitt.h"
+#include "codecs/tiff/CcittChanges.h"
 #include "codecs/tiff/CcittTables.h"
 #include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffStripFile.h"
@@ -124,6 +126,28 @@ TEST(CcittTables, RunCodesArePrefixFreeAndComplete) {
         EXPECT_NE(b.code.bits >> (b.code.length - a.code.length), a.code.bits)
             << colour << ": " << a.run << " is a prefix of " << b.run;
       }
+    }
+  }
+}
+
+// Along a row a0 only grows; the cursor must find what a fresh search
+// finds, including a0 that step back behind a change already passed.
+TEST(CcittChanges, CursorFindsWhatASearchFinds) {
+  const std::vector<int> reference = {3, 4, 10, 17, 18, 30};
+  const int width = 40;
+  const std::vector<std::vector<std::pair<int, int>>> walks = {
+      {{-1, 0}, {3, 1}, {4, 0}, {10, 1}, {17, 0}, {18, 1}, {30, 0}, {40, 1}},
+      {{-1, 0}, {0, 1}, {1, 0}, {2, 1}, {9, 0}, {16, 1}, {29, 0}},
+      {{-1, 0}, {4, 0}, {4, 1}, {17, 1}, {17, 0}, {31, 1}},
+      {{-1, 1}, {0, 0}, {35, 0}, {39, 1}},
+  };
+  for (std::size_t w = 0; w < walks.size(); ++w) {
+    TPxReferenceCursor cursor(reference, width);
+    for (const auto& [a0, colour] : walks[w]) {
+      const auto expected = FindReferenceChanges(reference, a0, colour, width);
+      const auto found = cursor.Find(a0, colour);
+      EXPECT_EQ(found.b1, expected.b1) << w << " a0 " << a0;
+      EXPECT_EQ(found.b2, expected.b2) << w << " a0 " << a0;
     }
   }
 }

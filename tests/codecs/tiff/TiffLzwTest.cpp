@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "codecs/tiff/TiffCodecSupport.h"
@@ -100,6 +102,35 @@ int BitsAt(const Bytes& strip, std::size_t pos, int width) {
   return value;
 }
 
+// The codes a plain LZW string table gives: Clear first, a new code for
+// every string not yet in the table, Clear instead of a code above 4093.
+std::vector<int> PlainLzwCodes(const Bytes& pixels) {
+  constexpr int kLastCode = 4093;
+  std::map<std::pair<int, int>, int> table;
+  std::vector<int> codes = {kLzwClearCode};
+  int next = kLzwFirstFreeCode;
+  int prefix = pixels.front();
+  for (std::size_t i = 1; i < pixels.size(); ++i) {
+    const auto found = table.find({prefix, pixels[i]});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    codes.push_back(prefix);
+    if (next > kLastCode) {
+      table.clear();
+      next = kLzwFirstFreeCode;
+      codes.push_back(kLzwClearCode);
+    } else {
+      table[{prefix, pixels[i]}] = next++;
+    }
+    prefix = pixels[i];
+  }
+  codes.push_back(prefix);
+  codes.push_back(kLzwEoiCode);
+  return codes;
+}
+
 TEST(TiffLzw, OneByteStripIsClearByteEoiPaddedWithZeros) {
   // 100000000 001100001 100000001 00000
   EXPECT_EQ(Encode(Bytes{'a'}, 1), (Bytes{0x80, 0x18, 0x60, 0x20}));
@@ -148,6 +179,23 @@ TEST(TiffLzw, FullTableWritesClearAfterCode4093AndDecodesAcrossIt) {
   EXPECT_EQ(codes[3838], kLzwClearCode);
   EXPECT_EQ(codes.back(), kLzwEoiCode);
   EXPECT_EQ(Decode(strip, 1000, 30), pixels);
+}
+
+TEST(TiffLzw, CodesAreThoseOfAPlainStringTable) {
+  Bytes runs;
+  for (int i = 0; i < 20000; ++i) runs.push_back(static_cast<std::uint8_t>(i / 300 % 3));
+  const struct {
+    const char* name;
+    Bytes pixels;
+    std::size_t rowBytes;
+  } cases[] = {
+      {"random, several tables", tiff_test::RandomBytes(100000, 21), 1000},
+      {"photo", tiff_test::PhotoLikeRgb(400, 100), 1200},
+      {"long runs", runs, 20000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ListCodes(Encode(c.pixels, c.rowBytes)), PlainLzwCodes(c.pixels)) << c.name;
+  }
 }
 
 TEST(TiffLzw, CodeThatMakes511EntriesIsNineBitsTheNextTen) {

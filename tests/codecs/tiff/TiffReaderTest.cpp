@@ -191,8 +191,10 @@ TEST_F(TiffReaderOracleTest, TiffcpFilesDecodeLikePillow) {
       {"RGBA", "-p separate -c none"},
       {"LA", "-c none"},
       {"LA", "-c packbits"},
+      {"LA", "-c lzw:2"},
       {"CMYK", "-c none"},
       {"CMYK", "-c lzw"},
+      {"CMYK", "-c lzw:2"},
       {"CMYK", "-p separate -c zip"},
   };
   for (const ToolCase& c : cases) {
