@@ -12,7 +12,6 @@
 #include "bitmap/Mask.h"
 #include "codecs/Gif.h"
 #include "codecs/RgbSource.h"
-#include "io/DpiAdjust.h"
 #include "io/IOProgress.h"
 #include "io/ImageMIO.h"
 
@@ -197,11 +196,7 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
   TGifCanvas canvas;
   int duration = kFirstDuration;
   for (int frame = 0;; ++frame) {
-    list_->InsertEntry(index);
-    TPxIOParams& record = *ParamsAt(index);
-    record.SetImageIndex(frame);
-    record.NativePixelFormat = NativePixelFormat;
-    stream.Seek(start);
+    TPxIOParams& record = InsertFrame(stream, start, index, frame);
     TPxBitmap bitmap;
     std::unique_ptr<TPxMask> mask;
     TPxIOProgress progress(Aborting);
@@ -216,9 +211,7 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
     const TPxPixelFormat format = bitmap.PixelFormat();
     const int width = std::max(record.GifScreenWidth, bitmap.Width());
     const int height = std::max(record.GifScreenHeight, bitmap.Height());
-    ApplyDefaultDpi(record);
-    ApplyMask(bitmap, mask.get());
-    if (AutoAdjustDPI) AdjustResolution(bitmap, record, FilteredAdjustDPI, false);
+    SettleFrame(bitmap, mask.get(), record, index, ftGIF);
     const bool composite = frames > 1 && !Aborting;
     storedPixels += composite ? std::int64_t{width} * height
                               : std::int64_t{bitmap.Width()} * bitmap.Height();
@@ -226,9 +219,6 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
         (composite && !canvas.Draw(bitmap, record, width, height))) {
       Aborting = true;
     }
-    record.SetImageIndex(index);
-    record.FileType = ftGIF;
-    record.FileName = currentFileName_;
     if (Aborting) {
       lastError_ = "cannot read frame " + std::to_string(frame + 1) + " of " +
                    (currentFileName_.empty() ? "the GIF stream" : currentFileName_);

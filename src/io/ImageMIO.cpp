@@ -227,11 +227,7 @@ void TImageMIO::LoadTiffStream(TPxStream& stream) {
 // Inserts image `index`, reads the page into it through its record and
 // stores the bitmap when the file has pages.
 int TImageMIO::ReadTiffPage(TPxStream& stream, std::int64_t start, int index, int page) {
-  list_->InsertEntry(index);
-  TPxIOParams& record = *ParamsAt(index);
-  record.SetImageIndex(page);
-  record.NativePixelFormat = NativePixelFormat;
-  stream.Seek(start);
+  TPxIOParams& record = InsertFrame(stream, start, index, page);
   auto bitmap = std::make_unique<TPxBitmap>();
   std::unique_ptr<TPxMask> mask;
   TPxIOProgress progress(Aborting);
@@ -243,15 +239,30 @@ int TImageMIO::ReadTiffPage(TPxStream& stream, std::int64_t start, int index, in
     FinishWork();
     throw;
   }
-  ApplyDefaultDpi(record);
-  ApplyMask(*bitmap, mask.get());
-  if (AutoAdjustDPI) AdjustResolution(*bitmap, record, FilteredAdjustDPI, false);
-  record.SetImageIndex(index);
-  record.FileType = ftTIFF;
-  record.FileName = currentFileName_;
+  SettleFrame(*bitmap, mask.get(), record, index, ftTIFF);
   // The entry takes the page's bitmap as it is: a copy would be the same.
   if (pages > 0 && (!Aborting || ContinueOnBadPage)) list_->SetEntryImage(index, std::move(bitmap));
   return pages;
+}
+
+TPxIOParams& TImageMIO::InsertFrame(TPxStream& stream, std::int64_t start, int index,
+                                    int frame) {
+  list_->InsertEntry(index);
+  TPxIOParams& record = *ParamsAt(index);
+  record.SetImageIndex(frame);
+  record.NativePixelFormat = NativePixelFormat;
+  stream.Seek(start);
+  return record;
+}
+
+void TImageMIO::SettleFrame(TPxBitmap& bitmap, const TPxMask* mask, TPxIOParams& record,
+                            int index, TPxFileType type) {
+  ApplyDefaultDpi(record);
+  ApplyMask(bitmap, mask);
+  if (AutoAdjustDPI) AdjustResolution(bitmap, record, FilteredAdjustDPI, false);
+  record.SetImageIndex(index);
+  record.FileType = type;
+  record.FileName = currentFileName_;
 }
 
 void TImageMIO::LoadUnsupported(const std::string& why) {

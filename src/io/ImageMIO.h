@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/Mask.h"
 #include "io/FileFormats.h"
 #include "io/IOParams.h"
 #include "io/ImageList.h"
@@ -79,6 +80,13 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   void LoadFramesFile(const std::string& name, void (TImageMIO::*loadStream)(TPxStream&));
   // Reads page `page` into image `index`; returns the file's page count.
   int ReadTiffPage(TPxStream& stream, std::int64_t start, int index, int page);
+  // Inserts image `index` and readies its record for frame `frame` of the
+  // stream, which is put back at `start`.
+  TPxIOParams& InsertFrame(TPxStream& stream, std::int64_t start, int index, int frame);
+  // Every loaded frame: default resolution, the reader's mask as alpha, the
+  // resolution adjustment; then the record names image `index` and the file.
+  void SettleFrame(TPxBitmap& bitmap, const TPxMask* mask, TPxIOParams& record, int index,
+                   TPxFileType type);
   // Loaders that are not built: fails with `why`.
   void LoadUnsupported(const std::string& why);
   void Begin();
