@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BenchImages.h"
+#include "CodecLoops.h"
 #include "codecs/GifLzw.h"
 #include "codecs/Pcx.h"
 
@@ -73,39 +74,20 @@ void SavePcx(TPxBitmap& bitmap, TPxMemoryStream& stream) {
   WritePcxStream(stream, bitmap, params, progress);
 }
 
+void LoadPcx(TPxMemoryStream& stream, TPxBitmap& bitmap) {
+  TPxIOParams params;
+  bool aborting = false;
+  TPxIOProgress progress(aborting);
+  stream.Seek(0);
+  ReadPcxStream(stream, bitmap, params, false, progress, stream.Size());
+}
+
 void SavePcx24(benchmark::State& state) {
-  auto bitmap = PatternImage(kPcxWidth, kPcxHeight);
-  if (!bitmap) {
-    state.SkipWithError("cannot allocate the image");
-    return;
-  }
-  TPxMemoryStream stream;
-  for (auto _ : state) {
-    SavePcx(*bitmap, stream);
-    benchmark::DoNotOptimize(stream.Data().data());
-  }
-  state.SetBytesProcessed(state.iterations() * stream.Size());
+  SaveLoop(state, PatternImage(kPcxWidth, kPcxHeight), SavePcx);
 }
 
 void LoadPcx24(benchmark::State& state) {
-  auto source = PatternImage(kPcxWidth, kPcxHeight);
-  if (!source) {
-    state.SkipWithError("cannot allocate the image");
-    return;
-  }
-  TPxMemoryStream stream;
-  SavePcx(*source, stream);
-  source.reset();
-  TPxBitmap bitmap;
-  for (auto _ : state) {
-    stream.Seek(0);
-    TPxIOParams params;
-    bool aborting = false;
-    TPxIOProgress progress(aborting);
-    ReadPcxStream(stream, bitmap, params, false, progress, stream.Size());
-    benchmark::DoNotOptimize(bitmap.Scanline(0));
-  }
-  state.SetBytesProcessed(state.iterations() * stream.Size());
+  LoadLoop(state, PatternImage(kPcxWidth, kPcxHeight), SavePcx, LoadPcx);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "BenchImages.h"
+#include "CodecLoops.h"
 #include "codecs/Jpeg.h"
 #include "codecs/Png.h"
 
@@ -211,35 +212,10 @@ std::vector<std::uint8_t> PixelsOf(const TPxBitmap& bitmap) {
   return pixels;
 }
 
-using SaveFunction = void (*)(TPxBitmap&, TPxMemoryStream&);
-using LoadFunction = void (*)(TPxMemoryStream&, TPxBitmap&);
 using BareWrite = void (*)(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>&);
 using BareRead = void (*)(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>&);
 
-// Destinations are reused from one iteration to the next, on both sides.
-void Save(benchmark::State& state, SaveFunction save) {
-  auto bitmap = PhotoImage(kWidth, kHeight);
-  if (!bitmap) return state.SkipWithError("cannot allocate the image");
-  TPxMemoryStream stream;
-  for (auto _ : state) {
-    save(*bitmap, stream);
-    benchmark::DoNotOptimize(stream.Data().data());
-  }
-}
-
-void Load(benchmark::State& state, SaveFunction save, LoadFunction load) {
-  auto source = PhotoImage(kWidth, kHeight);
-  if (!source) return state.SkipWithError("cannot allocate the image");
-  TPxMemoryStream stream;
-  save(*source, stream);
-  source.reset();
-  TPxBitmap bitmap;
-  for (auto _ : state) {
-    load(stream, bitmap);
-    benchmark::DoNotOptimize(bitmap.Scanline(0));
-  }
-}
-
+// The bare loops reuse their destinations too, as CodecLoops.h does.
 void BareSave(benchmark::State& state, BareWrite write) {
   auto bitmap = PhotoImage(kWidth, kHeight);
   if (!bitmap) return state.SkipWithError("cannot allocate the image");
@@ -265,13 +241,19 @@ void BareLoad(benchmark::State& state, BareWrite write, BareRead read) {
   }
 }
 
-void SavePng24(benchmark::State& state) { Save(state, SavePng); }
+void SavePng24(benchmark::State& state) { SaveLoop(state, PhotoImage(kWidth, kHeight), SavePng); }
 void BareSavePng24(benchmark::State& state) { BareSave(state, BarePngWrite); }
-void LoadPng24(benchmark::State& state) { Load(state, SavePng, LoadPng); }
+void LoadPng24(benchmark::State& state) {
+  LoadLoop(state, PhotoImage(kWidth, kHeight), SavePng, LoadPng);
+}
 void BareLoadPng24(benchmark::State& state) { BareLoad(state, BarePngWrite, BarePngRead); }
-void SaveJpeg24(benchmark::State& state) { Save(state, SaveJpeg); }
+void SaveJpeg24(benchmark::State& state) {
+  SaveLoop(state, PhotoImage(kWidth, kHeight), SaveJpeg);
+}
 void BareSaveJpeg24(benchmark::State& state) { BareSave(state, BareJpegWrite); }
-void LoadJpeg24(benchmark::State& state) { Load(state, SaveJpeg, LoadJpeg); }
+void LoadJpeg24(benchmark::State& state) {
+  LoadLoop(state, PhotoImage(kWidth, kHeight), SaveJpeg, LoadJpeg);
+}
 void BareLoadJpeg24(benchmark::State& state) { BareLoad(state, BareJpegWrite, BareJpegRead); }
 
 }  // namespace
