@@ -68,6 +68,7 @@ const TPxBitmap& MonoSource(const TPxBitmap& source, TPxBitmap& scratch, TPxMono
     return source.PixelFormat() == px1g ? source : scratch;
   }
   scratch.Assign(source);
+  scratch.SetBlackWhiteMode(source.BlackWhiteMode());
   scratch.SetPixelFormat(px1g);
   return scratch;
 }

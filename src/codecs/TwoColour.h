@@ -16,5 +16,5 @@ bool TwoColourToMono(const TPxBitmap& source, TPxBitmap& mono, TPxMonoPalette& p
 
 // What a 1-bit writer stores: a px1g source itself with black, white; else
 // the TwoColourToMono copy; else a copy converted by the bitmap's own px1g
-// conversion with black, white. `scratch` holds any copy.
+// conversion (with the source's BlackWhiteMode) with black, white. `scratch` holds any copy.
 const TPxBitmap& MonoSource(const TPxBitmap& source, TPxBitmap& scratch, TPxMonoPalette& palette);

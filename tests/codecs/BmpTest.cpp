@@ -537,4 +537,24 @@ TEST(TwoColour, ReducesOnlyImagesOfExactlyTwoColours) {
   EXPECT_EQ(mono.Scanline(0)[0] & 0xC0, 0x80);
 }
 
+// A 1-bit writer converts a many-coloured source the way the source's own
+// BlackWhiteMode says (dithered or thresholded), not by a default.
+TEST(MonoSourceTest, ConvertsByTheSourcesBlackWhiteMode) {
+  for (const int mode : {0, 1}) {
+    TPxBitmap gray(64, 4, px8g);
+    for (int y = 0; y < gray.Height(); ++y) {
+      for (int x = 0; x < gray.Width(); ++x) gray.Scanline(y)[x] = static_cast<std::uint8_t>(4 * x);
+    }
+    gray.SetBlackWhiteMode(mode);
+    TPxBitmap expected;
+    expected.Assign(gray);
+    expected.SetBlackWhiteMode(mode);
+    expected.SetPixelFormat(px1g);
+    TPxBitmap scratch;
+    TPxMonoPalette palette;
+    const TPxBitmap& mono = MonoSource(gray, scratch, palette);
+    EXPECT_EQ(PixelBytes(mono), PixelBytes(expected)) << "mode " << mode;
+  }
+}
+
 }  // namespace
