@@ -35,11 +35,7 @@ TPxRunLookup BuildLookup(TPxFaxColour colour) {
   return lookup;
 }
 
-const TPxRunEntry& LookUpRun(int colour, std::uint32_t next13) {
-  static const std::array<TPxRunLookup, 2> lookups = {BuildLookup(kFaxWhite),
-                                                      BuildLookup(kFaxBlack)};
-  return lookups[static_cast<std::size_t>(colour)][next13];
-}
+const std::array<TPxRunLookup, 2> kRunLookups = {BuildLookup(kFaxWhite), BuildLookup(kFaxBlack)};
 
 enum class TPxFaxMode { kPass, kHorizontal, kVertical };
 
@@ -132,11 +128,13 @@ bool TPxCcittDecoder::TBitReader::Skip(int n) {
 TPxCcittDecoder::TPxCcittDecoder(std::span<const std::uint8_t> strip, int width, int compression,
                                  std::uint32_t t4Options, int fillOrder)
     : bits_(strip, fillOrder), width_(std::max(width, 0)), compression_(compression),
-      t4Options_(t4Options) {}
+      t4Options_(t4Options),
+      reference_(static_cast<std::size_t>(width_) + 1, -1),
+      changes_(static_cast<std::size_t>(width_) + 1, -1) {}
 
 void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   std::fill(row.begin(), row.end(), kWhiteByte);
-  changes_.clear();
+  changeCount_ = 0;
   bool twoD = compression_ == kCcittGroup4;
   if (compression_ == kCcittGroup3 && SkipEols() && (t4Options_ & kT4TwoDimensional) != 0) {
     twoD = bits_.Peek(kTwoDTag.length) == kTwoDTag.bits;
@@ -149,12 +147,14 @@ void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   if (compression_ == kCcittModifiedHuffman) bits_.AlignToByte();
 
   const int width = std::min(width_, static_cast<int>(row.size() * 8));
-  for (std::size_t i = 0; i < changes_.size(); i += 2) {
-    const int from = std::min(changes_[i], width);
-    const int to = i + 1 < changes_.size() ? std::min(changes_[i + 1], width) : width;
+  const int* changes = changes_.data() + 1;
+  for (int i = 0; i < changeCount_; i += 2) {
+    const int from = std::min(changes[i], width);
+    const int to = i + 1 < changeCount_ ? std::min(changes[i + 1], width) : width;
     ClearBits(row, from, to);
   }
   reference_.swap(changes_);
+  referenceCount_ = changeCount_;
 }
 
 // Skips fill bits and EOL codes; true when there was at least one EOL. In
@@ -200,7 +200,9 @@ void TPxCcittDecoder::DecodeOneD() {
 void TPxCcittDecoder::DecodeTwoD() {
   int a0 = -1;
   int colour = kFaxWhite;
-  TPxReferenceCursor reference(reference_, width_);
+  TPxReferenceCursor reference(
+      std::span<const int>(reference_).subspan(1, static_cast<std::size_t>(referenceCount_)),
+      width_);
   while (a0 < width_) {
     const auto [b1, b2] = reference.Find(a0, colour);
     const std::uint8_t mode = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
@@ -234,7 +236,8 @@ void TPxCcittDecoder::DecodeTwoD() {
 int TPxCcittDecoder::ReadRun(int colour) {
   int run = 0;
   for (;;) {
-    const TPxRunEntry& entry = LookUpRun(colour, bits_.Peek(kMaxRunCodeLength));
+    const TPxRunEntry& entry =
+        kRunLookups[static_cast<std::size_t>(colour)][bits_.Peek(kMaxRunCodeLength)];
     if (entry.length == 0 || !bits_.Skip(entry.length)) return -1;
     run = std::min(run + entry.run, kRunLimit);
     if (entry.run <= kMaxTerminatingRun) return run;
@@ -242,7 +245,10 @@ int TPxCcittDecoder::ReadRun(int colour) {
 }
 
 // Two changes at one place cancel, so the list matches the row's pixels.
+// Changes only increase along a row, so the -1 before the first one keeps
+// the count within the buffer.
 void TPxCcittDecoder::AddChange(int position) {
-  if (!changes_.empty() && changes_.back() == position) changes_.pop_back();
-  else changes_.push_back(position);
+  int* changes = changes_.data() + 1;
+  if (changes[changeCount_ - 1] == position) --changeCount_;
+  else changes[changeCount_++] = position;
 }
