@@ -93,11 +93,11 @@ class TPxCcittDecoder {
   int compression_;
   std::uint32_t t4Options_;
   // Changes of the previous and of the current row, after a -1 that stands
-  // for "no change yet": a row has at most width_ changes, as they increase
-  // and stay below width_, so the buffers never grow while decoding.
+  // for "no change yet" and, once the row is done, followed by sentinels: a
+  // row has at most width_ changes, as they increase and stay below width_,
+  // so the buffers never grow while decoding.
   std::vector<int> reference_;
   std::vector<int> changes_;
-  int referenceCount_ = 0;
   int changeCount_ = 0;
   enum TKnown { kUnknown, kYes, kNo };
   TKnown rowsWithEol_ = kUnknown;  // Group 3: whether rows start with EOL

@@ -27,25 +27,27 @@ inline TPxReferenceChanges FindReferenceChanges(std::span<const int> reference, 
   return {b1, b2};
 }
 
-// FindReferenceChanges for a0 that never decrease along one row: each
-// search goes on from where the last one ended.
+// A reference row for TPxReferenceCursor ends with this many copies of
+// the row's width after its changes.
+constexpr std::size_t kReferenceSentinels = 3;
+
+// FindReferenceChanges for a0 below the width that never decrease along
+// one row: each search goes on from where the last one ended.
 class TPxReferenceCursor {
  public:
-  TPxReferenceCursor(std::span<const int> reference, int width)
-      : reference_(reference), width_(width) {}
+  // `reference`: the changes and then kReferenceSentinels copies of the width.
+  explicit TPxReferenceCursor(std::span<const int> reference) : reference_(reference.data()) {}
 
   TPxReferenceChanges Find(int a0, int colour) {
-    // The first change right of the last a0 is at next_ - 1 or later.
+    // The first change right of the last a0 is at next_ - 1 or later; a
+    // sentinel, not below the width, ends the search.
     if (next_ > 0) --next_;
-    while (next_ < reference_.size() && reference_[next_] <= a0) ++next_;
-    if (static_cast<int>(next_ % 2) != colour) ++next_;
-    const int b1 = next_ < reference_.size() ? reference_[next_] : width_;
-    const int b2 = next_ + 1 < reference_.size() ? reference_[next_ + 1] : width_;
-    return {b1, b2};
+    while (reference_[next_] <= a0) ++next_;
+    next_ += (next_ ^ static_cast<std::size_t>(colour)) & 1;
+    return {reference_[next_], reference_[next_ + 1]};
   }
 
  private:
-  std::span<const int> reference_;
-  int width_;
+  const int* reference_;
   std::size_t next_ = 0;
 };

@@ -129,8 +129,10 @@ TPxCcittDecoder::TPxCcittDecoder(std::span<const std::uint8_t> strip, int width,
                                  std::uint32_t t4Options, int fillOrder)
     : bits_(strip, fillOrder), width_(std::max(width, 0)), compression_(compression),
       t4Options_(t4Options),
-      reference_(static_cast<std::size_t>(width_) + 1, -1),
-      changes_(static_cast<std::size_t>(width_) + 1, -1) {}
+      reference_(static_cast<std::size_t>(width_) + 1 + kReferenceSentinels, width_),
+      changes_(reference_) {
+  reference_[0] = changes_[0] = -1;
+}
 
 void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   std::fill(row.begin(), row.end(), kWhiteByte);
@@ -146,15 +148,13 @@ void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   }
   if (compression_ == kCcittModifiedHuffman) bits_.AlignToByte();
 
+  std::fill_n(changes_.begin() + 1 + changeCount_, kReferenceSentinels, width_);
   const int width = std::min(width_, static_cast<int>(row.size() * 8));
   const int* changes = changes_.data() + 1;
   for (int i = 0; i < changeCount_; i += 2) {
-    const int from = std::min(changes[i], width);
-    const int to = i + 1 < changeCount_ ? std::min(changes[i + 1], width) : width;
-    ClearBits(row, from, to);
+    ClearBits(row, std::min(changes[i], width), std::min(changes[i + 1], width));
   }
   reference_.swap(changes_);
-  referenceCount_ = changeCount_;
 }
 
 // Skips fill bits and EOL codes; true when there was at least one EOL. In
@@ -200,9 +200,7 @@ void TPxCcittDecoder::DecodeOneD() {
 void TPxCcittDecoder::DecodeTwoD() {
   int a0 = -1;
   int colour = kFaxWhite;
-  TPxReferenceCursor reference(
-      std::span<const int>(reference_).subspan(1, static_cast<std::size_t>(referenceCount_)),
-      width_);
+  TPxReferenceCursor reference(std::span<const int>(reference_).subspan(1));
   while (a0 < width_) {
     const auto [b1, b2] = reference.Find(a0, colour);
     const std::uint8_t mode = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
