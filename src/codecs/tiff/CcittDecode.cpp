@@ -83,17 +83,18 @@ constexpr auto kModeLookup = [] {
 // Clears the bits of pixels from..to-1 (0 <= from <= to <= the row's bits).
 void ClearBits(std::span<std::uint8_t> row, int from, int to) {
   if (from >= to) return;
-  const auto first = static_cast<std::size_t>(from / 8);
-  const auto last = static_cast<std::size_t>((to - 1) / 8);
-  const auto head = static_cast<std::uint8_t>(0xFF >> (from % 8));        // from on
-  const auto tail = static_cast<std::uint8_t>(0xFF00 >> ((to - 1) % 8 + 1));  // up to to-1
+  const auto begin = static_cast<unsigned>(from);
+  const auto end = static_cast<unsigned>(to) - 1;  // the last cleared bit
+  const std::size_t first = begin / 8;
+  const std::size_t last = end / 8;
+  const auto head = static_cast<std::uint8_t>(0xFFu >> (begin % 8));     // from on
+  const auto tail = static_cast<std::uint8_t>(0xFF00u >> (end % 8 + 1));  // up to to-1
   if (first == last) {
     row[first] &= static_cast<std::uint8_t>(~(head & tail));
     return;
   }
   row[first] &= static_cast<std::uint8_t>(~head);
-  std::fill(row.begin() + static_cast<std::ptrdiff_t>(first + 1),
-            row.begin() + static_cast<std::ptrdiff_t>(last), 0);
+  for (std::size_t i = first + 1; i < last; ++i) row[i] = 0;
   row[last] &= static_cast<std::uint8_t>(~tail);
 }
 
