@@ -80,6 +80,8 @@ class TPxCcittDecoder {
     std::size_t pos_ = 0;
     std::size_t size_;
     int fillOrder_;
+    // Peek loads four bytes at once below this position.
+    std::size_t fastLimit_;
   };
 
   bool SkipEols();

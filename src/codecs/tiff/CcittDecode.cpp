@@ -62,17 +62,14 @@ constexpr std::array<TPxModeCode, 9> kModeCodes = {{
     Vertical(-3),
 }};
 
-// The mode code that the next kExtensionPrefix.length bits begin with, as
-// an index into kModeCodes; kNoMode when none does.
-constexpr std::uint8_t kNoMode = kModeCodes.size();
+// The mode code that the next kExtensionPrefix.length bits begin with; one
+// of code length 0 when none does.
 constexpr auto kModeLookup = [] {
-  std::array<std::uint8_t, 1 << kExtensionPrefix.length> lookup{};
+  std::array<TPxModeCode, 1 << kExtensionPrefix.length> lookup{};
   for (std::size_t next = 0; next < lookup.size(); ++next) {
-    lookup[next] = kNoMode;
-    for (std::size_t m = 0; m < kModeCodes.size(); ++m) {
-      const TPxFaxCode& code = kModeCodes[m].code;
-      if (next >> (kExtensionPrefix.length - code.length) == code.bits) {
-        lookup[next] = static_cast<std::uint8_t>(m);
+    for (const TPxModeCode& mode : kModeCodes) {
+      if (next >> (kExtensionPrefix.length - mode.code.length) == mode.code.bits) {
+        lookup[next] = mode;
         break;
       }
     }
@@ -101,12 +98,14 @@ void ClearBits(std::span<std::uint8_t> row, int from, int to) {
 }  // namespace
 
 TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
-    : data_(data), size_(data.size() * 8), fillOrder_(fillOrder) {}
+    : data_(data), size_(data.size() * 8), fillOrder_(fillOrder),
+      fastLimit_(fillOrder != kFillOrderLsbFirst && data.size() >= sizeof(std::uint32_t)
+                     ? (data.size() - sizeof(std::uint32_t) + 1) * 8
+                     : 0) {}
 
 inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
-  const std::size_t at = pos_ / 8;
-  if (at + sizeof(std::uint32_t) <= data_.size() && fillOrder_ != kFillOrderLsbFirst) {
-    return LoadBE32(&data_[at]) << (pos_ % 8) >> (32 - n);
+  if (pos_ < fastLimit_) {
+    return LoadBE32(&data_[pos_ / 8]) << (pos_ % 8) >> (32 - n);
   }
   return PeekSlowly(n);
 }
@@ -204,18 +203,17 @@ void TPxCcittDecoder::DecodeTwoD() {
   TPxReferenceCursor reference(std::span<const int>(reference_).subspan(1));
   while (a0 < width_) {
     const auto [b1, b2] = reference.Find(a0, colour);
-    const std::uint8_t mode = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
-    const TPxModeCode* match = mode != kNoMode ? &kModeCodes[mode] : nullptr;
-    if (match == nullptr || !bits_.Skip(match->code.length)) {
+    const TPxModeCode& match = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
+    if (match.code.length == 0 || !bits_.Skip(match.code.length)) {
       // EOL (end of the facsimile block in Group 4), an extension or damage.
       if (compression_ == kCcittGroup4 && bits_.Peek(kEolCode.length) == kEolCode.bits) ended_ = true;
       return;
     }
     const int start = std::max(a0, 0);
-    if (match->mode == TPxFaxMode::kPass) {
+    if (match.mode == TPxFaxMode::kPass) {
       a0 = b2;
-    } else if (match->mode == TPxFaxMode::kVertical) {
-      a0 = std::clamp(b1 + match->distance, start, width_);
+    } else if (match.mode == TPxFaxMode::kVertical) {
+      a0 = std::clamp(b1 + match.distance, start, width_);
       if (a0 < width_) AddChange(a0);
       colour ^= 1;
     } else {
