@@ -84,11 +84,12 @@ class TPxCcittDecoder {
     std::size_t fastLimit_;
   };
 
+  class TChangeList;
+
   bool SkipEols();
-  void DecodeOneD();
-  void DecodeTwoD();
+  void DecodeOneD(TChangeList& changes);
+  void DecodeTwoD(TChangeList& changes);
   int ReadRun(int colour);
-  void AddChange(int position);
 
   TBitReader bits_;
   int width_;
@@ -100,7 +101,6 @@ class TPxCcittDecoder {
   // so the buffers never grow while decoding.
   std::vector<int> reference_;
   std::vector<int> changes_;
-  int changeCount_ = 0;
   enum TKnown { kUnknown, kYes, kNo };
   TKnown rowsWithEol_ = kUnknown;  // Group 3: whether rows start with EOL
   bool ended_ = false;             // Group 4: end of facsimile block

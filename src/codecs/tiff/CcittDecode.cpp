@@ -97,6 +97,26 @@ void ClearBits(std::span<std::uint8_t> row, int from, int to) {
 
 }  // namespace
 
+// Appends the changes of the row being decoded.
+class TPxCcittDecoder::TChangeList {
+ public:
+  // `changes`: room for a row's changes, after a -1.
+  explicit TChangeList(int* changes) : begin_(changes), end_(changes) {}
+
+  // Two changes at one place cancel, so the list matches the row's pixels.
+  // Changes only increase along a row, so the -1 before the first one keeps
+  // the list within its room.
+  void Add(int position) {
+    if (end_[-1] == position) --end_;
+    else *end_++ = position;
+  }
+  int Count() const { return static_cast<int>(end_ - begin_); }
+
+ private:
+  int* begin_;
+  int* end_;
+};
+
 TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
     : data_(data), size_(data.size() * 8), fillOrder_(fillOrder),
       fastLimit_(fillOrder != kFillOrderLsbFirst && data.size() >= sizeof(std::uint32_t)
@@ -136,22 +156,23 @@ TPxCcittDecoder::TPxCcittDecoder(std::span<const std::uint8_t> strip, int width,
 
 void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   std::fill(row.begin(), row.end(), kWhiteByte);
-  changeCount_ = 0;
+  int* changes = changes_.data() + 1;
+  TChangeList list(changes);
   bool twoD = compression_ == kCcittGroup4;
   if (compression_ == kCcittGroup3 && SkipEols() && (t4Options_ & kT4TwoDimensional) != 0) {
     twoD = bits_.Peek(kTwoDTag.length) == kTwoDTag.bits;
     bits_.Skip(kTwoDTag.length);
   }
   if (!ended_) {
-    if (twoD) DecodeTwoD();
-    else DecodeOneD();
+    if (twoD) DecodeTwoD(list);
+    else DecodeOneD(list);
   }
   if (compression_ == kCcittModifiedHuffman) bits_.AlignToByte();
 
-  std::fill_n(changes_.begin() + 1 + changeCount_, kReferenceSentinels, width_);
+  const int count = list.Count();
+  std::fill_n(changes + count, kReferenceSentinels, width_);
   const int width = std::min(width_, static_cast<int>(row.size() * 8));
-  const int* changes = changes_.data() + 1;
-  for (int i = 0; i < changeCount_; i += 2) {
+  for (int i = 0; i < count; i += 2) {
     ClearBits(row, std::min(changes[i], width), std::min(changes[i + 1], width));
   }
   reference_.swap(changes_);
@@ -185,23 +206,25 @@ bool TPxCcittDecoder::SkipEols() {
   }
 }
 
-void TPxCcittDecoder::DecodeOneD() {
+void TPxCcittDecoder::DecodeOneD(TChangeList& changes) {
+  const int width = width_;
   int at = 0;
   int colour = kFaxWhite;
-  while (at < width_) {
+  while (at < width) {
     const int run = ReadRun(colour);
     if (run < 0) return;
-    at = std::min(at + run, width_);
-    if (at < width_) AddChange(at);
+    at = std::min(at + run, width);
+    if (at < width) changes.Add(at);
     colour ^= 1;
   }
 }
 
-void TPxCcittDecoder::DecodeTwoD() {
+void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
+  const int width = width_;
   int a0 = -1;
   int colour = kFaxWhite;
   TPxReferenceCursor reference(std::span<const int>(reference_).subspan(1));
-  while (a0 < width_) {
+  while (a0 < width) {
     const auto [b1, b2] = reference.Find(a0, colour);
     const TPxModeCode& match = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
     if (match.code.length == 0 || !bits_.Skip(match.code.length)) {
@@ -213,17 +236,17 @@ void TPxCcittDecoder::DecodeTwoD() {
     if (match.mode == TPxFaxMode::kPass) {
       a0 = b2;
     } else if (match.mode == TPxFaxMode::kVertical) {
-      a0 = std::clamp(b1 + match.distance, start, width_);
-      if (a0 < width_) AddChange(a0);
+      a0 = std::clamp(b1 + match.distance, start, width);
+      if (a0 < width) changes.Add(a0);
       colour ^= 1;
     } else {
       const int first = ReadRun(colour);
       const int second = first < 0 ? -1 : ReadRun(colour ^ 1);
       if (second < 0) return;
-      const int a1 = std::min(start + first, width_);
-      a0 = std::min(a1 + second, width_);
-      if (a1 < width_) AddChange(a1);
-      if (a0 < width_) AddChange(a0);
+      const int a1 = std::min(start + first, width);
+      a0 = std::min(a1 + second, width);
+      if (a1 < width) changes.Add(a1);
+      if (a0 < width) changes.Add(a0);
     }
   }
 }
@@ -241,11 +264,3 @@ int TPxCcittDecoder::ReadRun(int colour) {
   }
 }
 
-// Two changes at one place cancel, so the list matches the row's pixels.
-// Changes only increase along a row, so the -1 before the first one keeps
-// the count within the buffer.
-void TPxCcittDecoder::AddChange(int position) {
-  int* changes = changes_.data() + 1;
-  if (changes[changeCount_ - 1] == position) --changeCount_;
-  else changes[changeCount_++] = position;
-}
