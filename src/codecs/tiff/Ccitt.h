@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -96,11 +97,10 @@ class TPxCcittDecoder {
   int compression_;
   std::uint32_t t4Options_;
   // Changes of the previous and of the current row, after a -1 that stands
-  // for "no change yet" and, once the row is done, followed by sentinels: a
-  // row has at most width_ changes, as they increase and stay below width_,
-  // so the buffers never grow while decoding.
-  std::vector<int> reference_;
-  std::vector<int> changes_;
+  // for "no change yet" and, once the row is done, followed by sentinels;
+  // room enough that they never grow while decoding.
+  std::unique_ptr<int[]> reference_;
+  std::unique_ptr<int[]> changes_;
   enum TKnown { kUnknown, kYes, kNo };
   TKnown rowsWithEol_ = kUnknown;  // Group 3: whether rows start with EOL
   bool ended_ = false;             // Group 4: end of facsimile block

@@ -36,7 +36,7 @@ constexpr std::size_t kReferenceSentinels = 3;
 class TPxReferenceCursor {
  public:
   // `reference`: the changes and then kReferenceSentinels copies of the width.
-  explicit TPxReferenceCursor(std::span<const int> reference) : reference_(reference.data()) {}
+  explicit TPxReferenceCursor(const int* reference) : reference_(reference) {}
 
   TPxReferenceChanges Find(int a0, int colour) {
     // The first change right of the last a0 is at next_ - 1 or later; a

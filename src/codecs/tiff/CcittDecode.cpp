@@ -95,6 +95,15 @@ void ClearBits(std::span<std::uint8_t> row, int from, int to) {
   row[last] &= static_cast<std::uint8_t>(~tail);
 }
 
+// The size of a change buffer: a -1, the changes and the sentinels. A row
+// has at most `width` changes, as they increase and stay below it, and at
+// most one for each bit of the strip, as every code that adds one takes at
+// least a bit, so a hostile width allocates no more than the data allows.
+std::size_t ChangesRoom(std::span<const std::uint8_t> strip, int width) {
+  const std::size_t most = std::min(static_cast<std::size_t>(width), strip.size() * 8);
+  return most + 1 + kReferenceSentinels;
+}
+
 }  // namespace
 
 // Appends the changes of the row being decoded.
@@ -149,14 +158,16 @@ TPxCcittDecoder::TPxCcittDecoder(std::span<const std::uint8_t> strip, int width,
                                  std::uint32_t t4Options, int fillOrder)
     : bits_(strip, fillOrder), width_(std::max(width, 0)), compression_(compression),
       t4Options_(t4Options),
-      reference_(static_cast<std::size_t>(width_) + 1 + kReferenceSentinels, width_),
-      changes_(reference_) {
+      reference_(std::make_unique_for_overwrite<int[]>(ChangesRoom(strip, width_))),
+      changes_(std::make_unique_for_overwrite<int[]>(ChangesRoom(strip, width_))) {
+  // Before the first row: a white one, without changes.
   reference_[0] = changes_[0] = -1;
+  std::fill_n(&reference_[1], kReferenceSentinels, width_);
 }
 
 void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   std::fill(row.begin(), row.end(), kWhiteByte);
-  int* changes = changes_.data() + 1;
+  int* changes = &changes_[1];
   TChangeList list(changes);
   bool twoD = compression_ == kCcittGroup4;
   if (compression_ == kCcittGroup3 && SkipEols() && (t4Options_ & kT4TwoDimensional) != 0) {
@@ -223,7 +234,7 @@ void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
   const int width = width_;
   int a0 = -1;
   int colour = kFaxWhite;
-  TPxReferenceCursor reference(std::span<const int>(reference_).subspan(1));
+  TPxReferenceCursor reference(&reference_[1]);
   while (a0 < width) {
     const auto [b1, b2] = reference.Find(a0, colour);
     const TPxModeCode& match = kModeLookup[bits_.Peek(kExtensionPrefix.length)];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -144,7 +145,7 @@ TEST(CcittChanges, CursorFindsWhatASearchFinds) {
       {{-1, 1}, {0, 0}, {35, 0}, {39, 1}},
   };
   for (std::size_t w = 0; w < walks.size(); ++w) {
-    TPxReferenceCursor cursor(withSentinels);
+    TPxReferenceCursor cursor(withSentinels.data());
     for (const auto& [a0, colour] : walks[w]) {
       const auto expected = FindReferenceChanges(reference, a0, colour, width);
       const auto found = cursor.Find(a0, colour);
@@ -240,6 +241,19 @@ TEST(Ccitt, HostileStripsStayInsideTheRow) {
         }
       }
     }
+  }
+}
+
+// Each change takes at least a bit of the strip, so a hostile width must
+// not size the decoder's buffers: a few bytes of data allocate a few bytes.
+TEST(Ccitt, HugeWidthAllocatesByTheData) {
+  const Bytes strip = tiff_test::RandomBytes(64, 5);
+  for (const Scheme& scheme : kSchemes) {
+    TPxCcittDecoder decoder(strip, std::numeric_limits<int>::max(),
+                            scheme.compression, scheme.t4Options, 1);
+    Bytes row(16);
+    EXPECT_NO_THROW(decoder.DecodeRow(row)) << scheme.name;
+    EXPECT_NO_THROW(decoder.DecodeRow(row)) << scheme.name;
   }
 }
 
