@@ -244,12 +244,12 @@ void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
       return;
     }
     const int start = std::max(a0, 0);
-    if (match.mode == TPxFaxMode::kPass) {
-      a0 = b2;
-    } else if (match.mode == TPxFaxMode::kVertical) {
+    if (match.mode == TPxFaxMode::kVertical) {  // the commonest first
       a0 = std::clamp(b1 + match.distance, start, width);
       if (a0 < width) changes.Add(a0);
       colour ^= 1;
+    } else if (match.mode == TPxFaxMode::kPass) {
+      a0 = b2;
     } else {
       const int first = ReadRun(colour);
       const int second = first < 0 ? -1 : ReadRun(colour ^ 1);
