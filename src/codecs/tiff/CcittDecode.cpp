@@ -224,7 +224,7 @@ void TPxCcittDecoder::DecodeOneD(TChangeList& changes) {
   while (at < width) {
     const int run = ReadRun(colour);
     if (run < 0) return;
-    at = std::min(at + run, width);
+    at = static_cast<int>(std::min<std::int64_t>(std::int64_t{at} + run, width));
     if (at < width) changes.Add(at);
     colour ^= 1;
   }
@@ -245,7 +245,8 @@ void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
     }
     const int start = std::max(a0, 0);
     if (match.mode == TPxFaxMode::kVertical) {  // the commonest first
-      a0 = std::clamp(b1 + match.distance, start, width);
+      const std::int64_t a1 = std::int64_t{b1} + match.distance;  // b1 may be the width
+      a0 = static_cast<int>(std::clamp<std::int64_t>(a1, start, width));
       if (a0 < width) changes.Add(a0);
       colour ^= 1;
     } else if (match.mode == TPxFaxMode::kPass) {
@@ -254,8 +255,9 @@ void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
       const int first = ReadRun(colour);
       const int second = first < 0 ? -1 : ReadRun(colour ^ 1);
       if (second < 0) return;
-      const int a1 = std::min(start + first, width);
-      a0 = std::min(a1 + second, width);
+      // In 64 bits: runs may reach past any width.
+      const auto a1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{start} + first, width));
+      a0 = static_cast<int>(std::min<std::int64_t>(std::int64_t{a1} + second, width));
       if (a1 < width) changes.Add(a1);
       if (a0 < width) changes.Add(a0);
     }
