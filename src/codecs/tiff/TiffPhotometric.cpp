@@ -201,6 +201,7 @@ void TPxTiffRowConverter::Bilevel(std::uint32_t width, std::uint8_t* pixels, std
   }
   // Eight bytes at a time, then the rest.
   std::size_t i = 0;
+#pragma GCC unroll 4
   for (; i + sizeof(std::uint64_t) <= bytes; i += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, stored_ + i, sizeof word);
