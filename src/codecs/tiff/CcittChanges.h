@@ -27,27 +27,28 @@ inline TPxReferenceChanges FindReferenceChanges(std::span<const int> reference, 
   return {b1, b2};
 }
 
-// A reference row for TPxReferenceCursor ends with this many copies of
-// the row's width after its changes.
+// A reference row for TPxReferenceCursor has a -1 before its changes and
+// this many copies of the row's width after them.
 constexpr std::size_t kReferenceSentinels = 3;
 
 // FindReferenceChanges for a0 below the width that never decrease along
 // one row: each search goes on from where the last one ended.
 class TPxReferenceCursor {
  public:
-  // `reference`: the changes and then kReferenceSentinels copies of the width.
+  // `reference`: the changes, with a -1 before them and kReferenceSentinels
+  // copies of the width after them.
   explicit TPxReferenceCursor(const int* reference) : reference_(reference) {}
 
   TPxReferenceChanges Find(int a0, int colour) {
-    // The first change right of the last a0 is at next_ - 1 or later; a
-    // sentinel, not below the width, ends the search.
-    if (next_ > 0) --next_;
+    // The first change right of the last a0 is at next_ - 1 or later; the
+    // -1 before the changes and the sentinels after them bound the search.
+    --next_;
     while (reference_[next_] <= a0) ++next_;
-    next_ += (next_ ^ static_cast<std::size_t>(colour)) & 1;
+    next_ += (next_ ^ colour) & 1;
     return {reference_[next_], reference_[next_ + 1]};
   }
 
  private:
   const int* reference_;
-  std::size_t next_ = 0;
+  std::ptrdiff_t next_ = 0;
 };

@@ -136,7 +136,8 @@ TEST(CcittTables, RunCodesArePrefixFreeAndComplete) {
 TEST(CcittChanges, CursorFindsWhatASearchFinds) {
   const std::vector<int> reference = {3, 4, 10, 17, 18, 30};
   const int width = 40;
-  std::vector<int> withSentinels = reference;
+  std::vector<int> withSentinels = {-1};
+  withSentinels.insert(withSentinels.end(), reference.begin(), reference.end());
   withSentinels.insert(withSentinels.end(), kReferenceSentinels, width);
   const std::vector<std::vector<std::pair<int, int>>> walks = {
       {{-1, 0}, {3, 1}, {4, 0}, {10, 1}, {17, 0}, {18, 1}, {30, 0}, {39, 1}},
@@ -145,7 +146,7 @@ TEST(CcittChanges, CursorFindsWhatASearchFinds) {
       {{-1, 1}, {0, 0}, {35, 0}, {39, 1}},
   };
   for (std::size_t w = 0; w < walks.size(); ++w) {
-    TPxReferenceCursor cursor(withSentinels.data());
+    TPxReferenceCursor cursor(withSentinels.data() + 1);
     for (const auto& [a0, colour] : walks[w]) {
       const auto expected = FindReferenceChanges(reference, a0, colour, width);
       const auto found = cursor.Find(a0, colour);
