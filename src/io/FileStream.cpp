@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 16;
 
 void SetError(std::string* error, const std::string& what) {
   if (error != nullptr) *error = what + ": " + std::strerror(errno);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -80,20 +81,26 @@ class TPxCcittDecoder {
     std::size_t pos_ = 0;
     std::size_t size_;
     int fillOrder_;
+    // Peek loads four bytes at once below this position.
+    std::size_t fastLimit_;
   };
 
+  class TChangeList;
+
   bool SkipEols();
-  void DecodeOneD();
-  void DecodeTwoD();
+  void DecodeOneD(TChangeList& changes);
+  void DecodeTwoD(TChangeList& changes);
   int ReadRun(int colour);
-  void AddChange(int position);
 
   TBitReader bits_;
   int width_;
   int compression_;
   std::uint32_t t4Options_;
-  std::vector<int> reference_;
-  std::vector<int> changes_;
+  // Changes of the previous and of the current row, after a -1 that stands
+  // for "no change yet" and, once the row is done, followed by sentinels;
+  // room enough that they never grow while decoding.
+  std::unique_ptr<int[]> reference_;
+  std::unique_ptr<int[]> changes_;
   enum TKnown { kUnknown, kYes, kNo };
   TKnown rowsWithEol_ = kUnknown;  // Group 3: whether rows start with EOL
   bool ended_ = false;             // Group 4: end of facsimile block

@@ -27,25 +27,28 @@ inline TPxReferenceChanges FindReferenceChanges(std::span<const int> reference, 
   return {b1, b2};
 }
 
-// FindReferenceChanges for a0 that never decrease along one row: each
-// search goes on from where the last one ended.
+// A reference row for TPxReferenceCursor has a -1 before its changes and
+// this many copies of the row's width after them.
+constexpr std::size_t kReferenceSentinels = 3;
+
+// FindReferenceChanges for a0 below the width that never decrease along
+// one row: each search goes on from where the last one ended.
 class TPxReferenceCursor {
  public:
-  TPxReferenceCursor(std::span<const int> reference, int width)
-      : reference_(reference), width_(width) {}
+  // `reference`: the changes, with a -1 before them and kReferenceSentinels
+  // copies of the width after them.
+  explicit TPxReferenceCursor(const int* reference) : reference_(reference) {}
 
   TPxReferenceChanges Find(int a0, int colour) {
-    // The first change right of the last a0 is at next_ - 1 or later.
-    if (next_ > 0) --next_;
-    while (next_ < reference_.size() && reference_[next_] <= a0) ++next_;
-    if (static_cast<int>(next_ % 2) != colour) ++next_;
-    const int b1 = next_ < reference_.size() ? reference_[next_] : width_;
-    const int b2 = next_ + 1 < reference_.size() ? reference_[next_ + 1] : width_;
-    return {b1, b2};
+    // The first change right of the last a0 is at next_ - 1 or later; the
+    // -1 before the changes and the sentinels after them bound the search.
+    --next_;
+    while (reference_[next_] <= a0) ++next_;
+    next_ += (next_ ^ colour) & 1;
+    return {reference_[next_], reference_[next_ + 1]};
   }
 
  private:
-  std::span<const int> reference_;
-  int width_;
-  std::size_t next_ = 0;
+  const int* reference_;
+  std::ptrdiff_t next_ = 0;
 };

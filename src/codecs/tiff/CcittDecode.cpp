@@ -35,11 +35,7 @@ TPxRunLookup BuildLookup(TPxFaxColour colour) {
   return lookup;
 }
 
-const TPxRunEntry& LookUpRun(int colour, std::uint32_t next13) {
-  static const std::array<TPxRunLookup, 2> lookups = {BuildLookup(kFaxWhite),
-                                                      BuildLookup(kFaxBlack)};
-  return lookups[static_cast<std::size_t>(colour)][next13];
-}
+const std::array<TPxRunLookup, 2> kRunLookups = {BuildLookup(kFaxWhite), BuildLookup(kFaxBlack)};
 
 enum class TPxFaxMode { kPass, kHorizontal, kVertical };
 
@@ -66,17 +62,14 @@ constexpr std::array<TPxModeCode, 9> kModeCodes = {{
     Vertical(-3),
 }};
 
-// The mode code that the next kExtensionPrefix.length bits begin with, as
-// an index into kModeCodes; kNoMode when none does.
-constexpr std::uint8_t kNoMode = kModeCodes.size();
+// The mode code that the next kExtensionPrefix.length bits begin with; one
+// of code length 0 when none does.
 constexpr auto kModeLookup = [] {
-  std::array<std::uint8_t, 1 << kExtensionPrefix.length> lookup{};
+  std::array<TPxModeCode, 1 << kExtensionPrefix.length> lookup{};
   for (std::size_t next = 0; next < lookup.size(); ++next) {
-    lookup[next] = kNoMode;
-    for (std::size_t m = 0; m < kModeCodes.size(); ++m) {
-      const TPxFaxCode& code = kModeCodes[m].code;
-      if (next >> (kExtensionPrefix.length - code.length) == code.bits) {
-        lookup[next] = static_cast<std::uint8_t>(m);
+    for (const TPxModeCode& mode : kModeCodes) {
+      if (next >> (kExtensionPrefix.length - mode.code.length) == mode.code.bits) {
+        lookup[next] = mode;
         break;
       }
     }
@@ -87,29 +80,61 @@ constexpr auto kModeLookup = [] {
 // Clears the bits of pixels from..to-1 (0 <= from <= to <= the row's bits).
 void ClearBits(std::span<std::uint8_t> row, int from, int to) {
   if (from >= to) return;
-  const auto first = static_cast<std::size_t>(from / 8);
-  const auto last = static_cast<std::size_t>((to - 1) / 8);
-  const auto head = static_cast<std::uint8_t>(0xFF >> (from % 8));        // from on
-  const auto tail = static_cast<std::uint8_t>(0xFF00 >> ((to - 1) % 8 + 1));  // up to to-1
+  const auto begin = static_cast<unsigned>(from);
+  const auto end = static_cast<unsigned>(to) - 1;  // the last cleared bit
+  const std::size_t first = begin / 8;
+  const std::size_t last = end / 8;
+  const auto head = static_cast<std::uint8_t>(0xFFu >> (begin % 8));     // from on
+  const auto tail = static_cast<std::uint8_t>(0xFF00u >> (end % 8 + 1));  // up to to-1
   if (first == last) {
     row[first] &= static_cast<std::uint8_t>(~(head & tail));
     return;
   }
   row[first] &= static_cast<std::uint8_t>(~head);
-  std::fill(row.begin() + static_cast<std::ptrdiff_t>(first + 1),
-            row.begin() + static_cast<std::ptrdiff_t>(last), 0);
+  for (std::size_t i = first + 1; i < last; ++i) row[i] = 0;
   row[last] &= static_cast<std::uint8_t>(~tail);
+}
+
+// The size of a change buffer: a -1, the changes and the sentinels. A row
+// has at most `width` changes, as they increase and stay below it, and at
+// most one for each bit of the strip, as every code that adds one takes at
+// least a bit, so a hostile width allocates no more than the data allows.
+std::size_t ChangesRoom(std::span<const std::uint8_t> strip, int width) {
+  const std::size_t most = std::min(static_cast<std::size_t>(width), strip.size() * 8);
+  return most + 1 + kReferenceSentinels;
 }
 
 }  // namespace
 
+// Appends the changes of the row being decoded.
+class TPxCcittDecoder::TChangeList {
+ public:
+  // `changes`: room for a row's changes, after a -1.
+  explicit TChangeList(int* changes) : begin_(changes), end_(changes) {}
+
+  // Two changes at one place cancel, so the list matches the row's pixels.
+  // Changes only increase along a row, so the -1 before the first one keeps
+  // the list within its room.
+  void Add(int position) {
+    if (end_[-1] == position) --end_;
+    else *end_++ = position;
+  }
+  int Count() const { return static_cast<int>(end_ - begin_); }
+
+ private:
+  int* begin_;
+  int* end_;
+};
+
 TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
-    : data_(data), size_(data.size() * 8), fillOrder_(fillOrder) {}
+    : data_(data), size_(data.size() * 8), fillOrder_(fillOrder),
+      fastLimit_(fillOrder != kFillOrderLsbFirst && data.size() >= sizeof(std::uint32_t)
+                     ? (data.size() - sizeof(std::uint32_t) + 1) * 8
+                     : 0) {}
 
 inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
-  const std::size_t at = pos_ / 8;
-  if (at + sizeof(std::uint32_t) <= data_.size() && fillOrder_ != kFillOrderLsbFirst) {
-    return LoadBE32(&data_[at]) << (pos_ % 8) >> (32 - n);
+  if (pos_ < fastLimit_) {
+    return LoadBE32(&data_[pos_ / 8]) << (pos_ % 8) >> (32 - n);
   }
   return PeekSlowly(n);
 }
@@ -132,27 +157,34 @@ bool TPxCcittDecoder::TBitReader::Skip(int n) {
 TPxCcittDecoder::TPxCcittDecoder(std::span<const std::uint8_t> strip, int width, int compression,
                                  std::uint32_t t4Options, int fillOrder)
     : bits_(strip, fillOrder), width_(std::max(width, 0)), compression_(compression),
-      t4Options_(t4Options) {}
+      t4Options_(t4Options),
+      reference_(std::make_unique_for_overwrite<int[]>(ChangesRoom(strip, width_))),
+      changes_(std::make_unique_for_overwrite<int[]>(ChangesRoom(strip, width_))) {
+  // Before the first row: a white one, without changes.
+  reference_[0] = changes_[0] = -1;
+  std::fill_n(&reference_[1], kReferenceSentinels, width_);
+}
 
 void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   std::fill(row.begin(), row.end(), kWhiteByte);
-  changes_.clear();
+  int* changes = &changes_[1];
+  TChangeList list(changes);
   bool twoD = compression_ == kCcittGroup4;
   if (compression_ == kCcittGroup3 && SkipEols() && (t4Options_ & kT4TwoDimensional) != 0) {
     twoD = bits_.Peek(kTwoDTag.length) == kTwoDTag.bits;
     bits_.Skip(kTwoDTag.length);
   }
   if (!ended_) {
-    if (twoD) DecodeTwoD();
-    else DecodeOneD();
+    if (twoD) DecodeTwoD(list);
+    else DecodeOneD(list);
   }
   if (compression_ == kCcittModifiedHuffman) bits_.AlignToByte();
 
+  const int count = list.Count();
+  std::fill_n(changes + count, kReferenceSentinels, width_);
   const int width = std::min(width_, static_cast<int>(row.size() * 8));
-  for (std::size_t i = 0; i < changes_.size(); i += 2) {
-    const int from = std::min(changes_[i], width);
-    const int to = i + 1 < changes_.size() ? std::min(changes_[i + 1], width) : width;
-    ClearBits(row, from, to);
+  for (int i = 0; i < count; i += 2) {
+    ClearBits(row, std::min(changes[i], width), std::min(changes[i + 1], width));
   }
   reference_.swap(changes_);
 }
@@ -185,46 +217,49 @@ bool TPxCcittDecoder::SkipEols() {
   }
 }
 
-void TPxCcittDecoder::DecodeOneD() {
+void TPxCcittDecoder::DecodeOneD(TChangeList& changes) {
+  const int width = width_;
   int at = 0;
   int colour = kFaxWhite;
-  while (at < width_) {
+  while (at < width) {
     const int run = ReadRun(colour);
     if (run < 0) return;
-    at = std::min(at + run, width_);
-    if (at < width_) AddChange(at);
+    at = static_cast<int>(std::min<std::int64_t>(std::int64_t{at} + run, width));
+    if (at < width) changes.Add(at);
     colour ^= 1;
   }
 }
 
-void TPxCcittDecoder::DecodeTwoD() {
+void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
+  const int width = width_;
   int a0 = -1;
   int colour = kFaxWhite;
-  TPxReferenceCursor reference(reference_, width_);
-  while (a0 < width_) {
+  TPxReferenceCursor reference(&reference_[1]);
+  while (a0 < width) {
     const auto [b1, b2] = reference.Find(a0, colour);
-    const std::uint8_t mode = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
-    const TPxModeCode* match = mode != kNoMode ? &kModeCodes[mode] : nullptr;
-    if (match == nullptr || !bits_.Skip(match->code.length)) {
+    const TPxModeCode& match = kModeLookup[bits_.Peek(kExtensionPrefix.length)];
+    if (match.code.length == 0 || !bits_.Skip(match.code.length)) {
       // EOL (end of the facsimile block in Group 4), an extension or damage.
       if (compression_ == kCcittGroup4 && bits_.Peek(kEolCode.length) == kEolCode.bits) ended_ = true;
       return;
     }
     const int start = std::max(a0, 0);
-    if (match->mode == TPxFaxMode::kPass) {
-      a0 = b2;
-    } else if (match->mode == TPxFaxMode::kVertical) {
-      a0 = std::clamp(b1 + match->distance, start, width_);
-      if (a0 < width_) AddChange(a0);
+    if (match.mode == TPxFaxMode::kVertical) {  // the commonest first
+      const std::int64_t a1 = std::int64_t{b1} + match.distance;  // b1 may be the width
+      a0 = static_cast<int>(std::clamp<std::int64_t>(a1, start, width));
+      if (a0 < width) changes.Add(a0);
       colour ^= 1;
+    } else if (match.mode == TPxFaxMode::kPass) {
+      a0 = b2;
     } else {
       const int first = ReadRun(colour);
       const int second = first < 0 ? -1 : ReadRun(colour ^ 1);
       if (second < 0) return;
-      const int a1 = std::min(start + first, width_);
-      a0 = std::min(a1 + second, width_);
-      if (a1 < width_) AddChange(a1);
-      if (a0 < width_) AddChange(a0);
+      // In 64 bits: runs may reach past any width.
+      const auto a1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{start} + first, width));
+      a0 = static_cast<int>(std::min<std::int64_t>(std::int64_t{a1} + second, width));
+      if (a1 < width) changes.Add(a1);
+      if (a0 < width) changes.Add(a0);
     }
   }
 }
@@ -234,15 +269,11 @@ void TPxCcittDecoder::DecodeTwoD() {
 int TPxCcittDecoder::ReadRun(int colour) {
   int run = 0;
   for (;;) {
-    const TPxRunEntry& entry = LookUpRun(colour, bits_.Peek(kMaxRunCodeLength));
+    const TPxRunEntry& entry =
+        kRunLookups[static_cast<std::size_t>(colour)][bits_.Peek(kMaxRunCodeLength)];
     if (entry.length == 0 || !bits_.Skip(entry.length)) return -1;
     run = std::min(run + entry.run, kRunLimit);
     if (entry.run <= kMaxTerminatingRun) return run;
   }
 }
 
-// Two changes at one place cancel, so the list matches the row's pixels.
-void TPxCcittDecoder::AddChange(int position) {
-  if (!changes_.empty() && changes_.back() == position) changes_.pop_back();
-  else changes_.push_back(position);
-}

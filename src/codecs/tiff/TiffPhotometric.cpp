@@ -1,6 +1,7 @@
 #include "codecs/tiff/TiffPhotometric.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "codecs/tiff/TiffTags.h"
@@ -198,8 +199,16 @@ void TPxTiffRowConverter::Bilevel(std::uint32_t width, std::uint8_t* pixels, std
     std::copy_n(stored_, bytes, pixels);
     return;
   }
-  std::transform(stored_, stored_ + bytes, pixels,
-                 [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); });
+  // Eight bytes at a time, then the rest.
+  std::size_t i = 0;
+#pragma GCC unroll 4
+  for (; i + sizeof(std::uint64_t) <= bytes; i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, stored_ + i, sizeof word);
+    word = ~word;
+    std::memcpy(pixels + i, &word, sizeof word);
+  }
+  for (; i < bytes; ++i) pixels[i] = static_cast<std::uint8_t>(~stored_[i]);
 }
 
 void TPxTiffRowConverter::GrayRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -135,14 +136,17 @@ TEST(CcittTables, RunCodesArePrefixFreeAndComplete) {
 TEST(CcittChanges, CursorFindsWhatASearchFinds) {
   const std::vector<int> reference = {3, 4, 10, 17, 18, 30};
   const int width = 40;
+  std::vector<int> withSentinels = {-1};
+  withSentinels.insert(withSentinels.end(), reference.begin(), reference.end());
+  withSentinels.insert(withSentinels.end(), kReferenceSentinels, width);
   const std::vector<std::vector<std::pair<int, int>>> walks = {
-      {{-1, 0}, {3, 1}, {4, 0}, {10, 1}, {17, 0}, {18, 1}, {30, 0}, {40, 1}},
+      {{-1, 0}, {3, 1}, {4, 0}, {10, 1}, {17, 0}, {18, 1}, {30, 0}, {39, 1}},
       {{-1, 0}, {0, 1}, {1, 0}, {2, 1}, {9, 0}, {16, 1}, {29, 0}},
       {{-1, 0}, {4, 0}, {4, 1}, {17, 1}, {17, 0}, {31, 1}},
       {{-1, 1}, {0, 0}, {35, 0}, {39, 1}},
   };
   for (std::size_t w = 0; w < walks.size(); ++w) {
-    TPxReferenceCursor cursor(reference, width);
+    TPxReferenceCursor cursor(withSentinels.data() + 1);
     for (const auto& [a0, colour] : walks[w]) {
       const auto expected = FindReferenceChanges(reference, a0, colour, width);
       const auto found = cursor.Find(a0, colour);
@@ -238,6 +242,19 @@ TEST(Ccitt, HostileStripsStayInsideTheRow) {
         }
       }
     }
+  }
+}
+
+// Each change takes at least a bit of the strip, so a hostile width must
+// not size the decoder's buffers: a few bytes of data allocate a few bytes.
+TEST(Ccitt, HugeWidthAllocatesByTheData) {
+  const Bytes strip = tiff_test::RandomBytes(64, 5);
+  for (const Scheme& scheme : kSchemes) {
+    TPxCcittDecoder decoder(strip, std::numeric_limits<int>::max(),
+                            scheme.compression, scheme.t4Options, 1);
+    Bytes row(16);
+    EXPECT_NO_THROW(decoder.DecodeRow(row)) << scheme.name;
+    EXPECT_NO_THROW(decoder.DecodeRow(row)) << scheme.name;
   }
 }
 
