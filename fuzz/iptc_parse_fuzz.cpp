@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   again.ParseIptcBlock(block.data(), block.size());
   std::size_t kept = 0;
   for (const TPxIPTCInfo& entry : list.Entries())
-    kept += !entry.Data.empty() && !(entry.Record == 2 && entry.Dataset == 0);
+    kept += !entry.Data.empty() && !(entry.Record == 2 && entry.Dataset == 0) &&
+            entry.Record != 0x1C;
   if (again.Count() != kept) std::abort();
   return 0;
 }

@@ -83,7 +83,9 @@ std::vector<std::uint8_t> TPxIPTCInfoList::BuildIptcBlock(bool photoshopHeader) 
   for (const TPxIPTCInfo& entry : entries_) {
     const bool version =
         entry.Record == kIptcApplicationRecord && entry.Dataset == kIptcRecordVersion;
-    if (!version && !entry.Data.empty()) AppendDataset(entry, block);
+    // A record numbered like the marker would read back as padding.
+    const bool unreadable = entry.Record == kIptcTagMarker;
+    if (!version && !unreadable && !entry.Data.empty()) AppendDataset(entry, block);
   }
   if (photoshopHeader) {
     StoreBE32(block.data() + kResourceSizeAt,

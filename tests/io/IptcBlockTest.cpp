@@ -15,6 +15,7 @@ TEST(IptcBlockTest, PlainFormStartsWithTheRecordVersion) {
   list.Add(2, 0, {0, 4});  // the record version is written by the header only
   list.Add(2, 5, {'t', 'i', 't', 'l', 'e'});
   list.Add(2, 25, {});  // no data: left out
+  list.Add(0x1C, 2, {1});  // a record numbered like the marker: left out
   EXPECT_EQ(list.BuildIptcBlock(false),
             (Bytes{0x1C, 2, 0, 0, 2, 0, 2, 0x1C, 2, 5, 0, 5, 't', 'i', 't', 'l', 'e', 0}));
 }
