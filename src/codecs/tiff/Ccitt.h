@@ -57,8 +57,9 @@ class TPxCcittDecoder {
                   std::uint32_t t4Options, int fillOrder);
 
   // The next row into `row` ((width + 7) / 8 bytes or more): 1 for white,
-  // 0 for black, the leftmost pixel in the most significant bit.
-  void DecodeRow(std::span<std::uint8_t> row);
+  // 0 for black (the other way round when `inverted`), the leftmost pixel in
+  // the most significant bit.
+  void DecodeRow(std::span<std::uint8_t> row, bool inverted = false);
 
  private:
   class TBitReader {

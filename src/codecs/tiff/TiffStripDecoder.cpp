@@ -292,7 +292,7 @@ bool IsCcitt(std::uint32_t compression) {
 
 // CCITT strips of a 1-bit bitmap: each row decoded straight into its
 // scanline, with no strip buffer between.
-void DecodeCcittStrips(const TPxTiffPageTarget& page, TPxTiffRowConverter& converter) {
+void DecodeCcittStrips(const TPxTiffPageTarget& page, const TPxTiffRowConverter& converter) {
   const TPxTiffLayout& layout = page.layout;
   const std::size_t rowBytes = TiffStoredRowBytes(layout, layout.width, 1);
   const auto height = static_cast<std::uint32_t>(page.bitmap.Height());
@@ -308,8 +308,7 @@ void DecodeCcittStrips(const TPxTiffPageTarget& page, TPxTiffRowConverter& conve
                             kFillOrderMsbFirst);
     for (auto y = static_cast<std::uint32_t>(first); y < last; ++y) {
       std::uint8_t* row = page.bitmap.Scanline(static_cast<int>(y));
-      decoder.DecodeRow({row, rowBytes});
-      if (converter.InvertsBilevel()) converter.Convert(row, layout.width, row, nullptr);
+      decoder.DecodeRow({row, rowBytes}, converter.InvertsBilevel());
       page.progress.RowDone(static_cast<int>(y + 1));
     }
     if (page.progress.IsAborting()) return;
