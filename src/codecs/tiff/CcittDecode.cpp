@@ -141,25 +141,14 @@ class TPxCcittDecoder::TChangeList {
 };
 
 TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
-    : data_(data), size_(data.size() * 8), fillOrder_(fillOrder),
-      fastLimit_(fillOrder != kFillOrderLsbFirst && data.size() >= sizeof(std::uint32_t)
-                     ? (data.size() - sizeof(std::uint32_t) + 1) * 8
-                     : 0) {}
-
-inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
-  if (pos_ < fastLimit_) {
-    return LoadBE32(&data_[pos_ / 8]) << (pos_ % 8) >> (32 - n);
-  }
-  return PeekSlowly(n);
+    : bytes_(data.size() + sizeof(std::uint32_t)), size_(data.size() * 8) {
+  std::transform(data.begin(), data.end(), bytes_.begin(),
+                 [fillOrder](std::uint8_t b) { return InFillOrder(b, fillOrder); });
 }
 
-std::uint32_t TPxCcittDecoder::TBitReader::PeekSlowly(int n) const {
-  const std::size_t at = pos_ / 8;
-  std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    bits = bits << 8 | (at + i < data_.size() ? InFillOrder(data_[at + i], fillOrder_) : 0u);
-  }
-  return bits << (pos_ % 8) >> (32 - n);
+// pos_ never passes size_, so the four bytes loaded lie within bytes_.
+inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
+  return LoadBE32(&bytes_[pos_ / 8]) << (pos_ % 8) >> (32 - n);
 }
 
 bool TPxCcittDecoder::TBitReader::Skip(int n) {
