@@ -268,7 +268,7 @@ void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
 
 // A run of make-up codes and a terminating code; -1 when the bits are no
 // run code of the colour or the data ends.
-int TPxCcittDecoder::ReadRun(int colour) {
+inline int TPxCcittDecoder::ReadRun(int colour) {
   int run = 0;
   for (;;) {
     const TPxRunEntry& entry =
