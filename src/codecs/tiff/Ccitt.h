@@ -57,14 +57,15 @@ class TPxCcittDecoder {
                   std::uint32_t t4Options, int fillOrder);
 
   // The next row into `row` ((width + 7) / 8 bytes or more): 1 for white,
-  // 0 for black, the leftmost pixel in the most significant bit.
-  void DecodeRow(std::span<std::uint8_t> row);
+  // 0 for black (the other way round when `inverted`), the leftmost pixel in
+  // the most significant bit.
+  void DecodeRow(std::span<std::uint8_t> row, bool inverted = false);
 
  private:
   class TBitReader {
    public:
     TBitReader(std::span<const std::uint8_t> data, int fillOrder);
-    // The next n (at most 16) bits; zeros stand in past the end.
+    // The next n (1 to 16) bits; zeros stand in past the end.
     std::uint32_t Peek(int n) const;
     // False, consuming nothing, when fewer than n bits remain.
     bool Skip(int n);
@@ -74,15 +75,11 @@ class TPxCcittDecoder {
     void SetPosition(std::size_t pos) { pos_ = pos; }
 
    private:
-    // Peek near the end of the data or in fill order 2.
-    std::uint32_t PeekSlowly(int n) const;
-
-    std::span<const std::uint8_t> data_;
+    // The data most significant bit first, then zeros enough for a Peek
+    // at the end, so that no Peek needs a bounds check.
+    std::vector<std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     std::size_t size_;
-    int fillOrder_;
-    // Peek loads four bytes at once below this position.
-    std::size_t fastLimit_;
   };
 
   class TChangeList;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kEolZeros = 11;
 constexpr std::uint8_t kWhiteByte = 0xFF;
+constexpr std::uint8_t kBlackByte = 0x00;
 // A run longer than any row; sums of make-up codes stop growing there.
 constexpr int kRunLimit = 1 << 30;
 
@@ -77,22 +78,35 @@ constexpr auto kModeLookup = [] {
   return lookup;
 }();
 
-// Clears the bits of pixels from..to-1 (0 <= from <= to <= the row's bits).
-void ClearBits(std::span<std::uint8_t> row, int from, int to) {
+// Paints pixels from..to-1 (0 <= from <= to <= the row's bits) with the
+// bits of `Ink`, 0x00 or 0xFF.
+template <std::uint8_t Ink>
+void PaintBits(std::span<std::uint8_t> row, int from, int to) {
   if (from >= to) return;
   const auto begin = static_cast<unsigned>(from);
-  const auto end = static_cast<unsigned>(to) - 1;  // the last cleared bit
+  const auto end = static_cast<unsigned>(to) - 1;  // the last painted bit
   const std::size_t first = begin / 8;
   const std::size_t last = end / 8;
   const auto head = static_cast<std::uint8_t>(0xFFu >> (begin % 8));     // from on
   const auto tail = static_cast<std::uint8_t>(0xFF00u >> (end % 8 + 1));  // up to to-1
+  const auto paint = [](std::uint8_t& byte, std::uint8_t mask) {
+    byte = static_cast<std::uint8_t>(Ink == kBlackByte ? byte & ~mask : byte | mask);
+  };
   if (first == last) {
-    row[first] &= static_cast<std::uint8_t>(~(head & tail));
+    paint(row[first], head & tail);
     return;
   }
-  row[first] &= static_cast<std::uint8_t>(~head);
-  for (std::size_t i = first + 1; i < last; ++i) row[i] = 0;
-  row[last] &= static_cast<std::uint8_t>(~tail);
+  paint(row[first], head);
+  for (std::size_t i = first + 1; i < last; ++i) row[i] = Ink;
+  paint(row[last], tail);
+}
+
+// Paints the runs between pairs of changes, each cut at `width`.
+template <std::uint8_t Ink>
+void PaintRuns(std::span<std::uint8_t> row, const int* changes, int count, int width) {
+  for (int i = 0; i < count; i += 2) {
+    PaintBits<Ink>(row, std::min(changes[i], width), std::min(changes[i + 1], width));
+  }
 }
 
 // The size of a change buffer: a -1, the changes and the sentinels. A row
@@ -127,25 +141,14 @@ class TPxCcittDecoder::TChangeList {
 };
 
 TPxCcittDecoder::TBitReader::TBitReader(std::span<const std::uint8_t> data, int fillOrder)
-    : data_(data), size_(data.size() * 8), fillOrder_(fillOrder),
-      fastLimit_(fillOrder != kFillOrderLsbFirst && data.size() >= sizeof(std::uint32_t)
-                     ? (data.size() - sizeof(std::uint32_t) + 1) * 8
-                     : 0) {}
-
-inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
-  if (pos_ < fastLimit_) {
-    return LoadBE32(&data_[pos_ / 8]) << (pos_ % 8) >> (32 - n);
-  }
-  return PeekSlowly(n);
+    : bytes_(data.size() + sizeof(std::uint32_t)), size_(data.size() * 8) {
+  std::transform(data.begin(), data.end(), bytes_.begin(),
+                 [fillOrder](std::uint8_t b) { return InFillOrder(b, fillOrder); });
 }
 
-std::uint32_t TPxCcittDecoder::TBitReader::PeekSlowly(int n) const {
-  const std::size_t at = pos_ / 8;
-  std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    bits = bits << 8 | (at + i < data_.size() ? InFillOrder(data_[at + i], fillOrder_) : 0u);
-  }
-  return bits << (pos_ % 8) >> (32 - n);
+// pos_ never passes size_, so the four bytes loaded lie within bytes_.
+inline std::uint32_t TPxCcittDecoder::TBitReader::Peek(int n) const {
+  return LoadBE32(&bytes_[pos_ / 8]) << (pos_ % 8) >> (32 - n);
 }
 
 bool TPxCcittDecoder::TBitReader::Skip(int n) {
@@ -165,8 +168,8 @@ TPxCcittDecoder::TPxCcittDecoder(std::span<const std::uint8_t> strip, int width,
   std::fill_n(&reference_[1], kReferenceSentinels, width_);
 }
 
-void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
-  std::fill(row.begin(), row.end(), kWhiteByte);
+void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row, bool inverted) {
+  std::fill(row.begin(), row.end(), inverted ? kBlackByte : kWhiteByte);
   int* changes = &changes_[1];
   TChangeList list(changes);
   bool twoD = compression_ == kCcittGroup4;
@@ -183,9 +186,8 @@ void TPxCcittDecoder::DecodeRow(std::span<std::uint8_t> row) {
   const int count = list.Count();
   std::fill_n(changes + count, kReferenceSentinels, width_);
   const int width = std::min(width_, static_cast<int>(row.size() * 8));
-  for (int i = 0; i < count; i += 2) {
-    ClearBits(row, std::min(changes[i], width), std::min(changes[i + 1], width));
-  }
+  if (inverted) PaintRuns<kWhiteByte>(row, changes, count, width);
+  else PaintRuns<kBlackByte>(row, changes, count, width);
   reference_.swap(changes_);
 }
 
@@ -266,7 +268,7 @@ void TPxCcittDecoder::DecodeTwoD(TChangeList& changes) {
 
 // A run of make-up codes and a terminating code; -1 when the bits are no
 // run code of the colour or the data ends.
-int TPxCcittDecoder::ReadRun(int colour) {
+inline int TPxCcittDecoder::ReadRun(int colour) {
   int run = 0;
   for (;;) {
     const TPxRunEntry& entry =

@@ -29,6 +29,8 @@ class TPxTiffRowConverter {
 
   // False when the page's samples have no conversion into the format.
   bool Supported() const { return convert_ != nullptr; }
+  // Whether 1-bit rows are stored with 1 for black, opposite to the bitmap.
+  bool InvertsBilevel() const { return invertBilevel_; }
   // `pixels` receives `width` pixels, `alpha` (may be null) `width` values.
   void Convert(const std::uint8_t* stored, std::uint32_t width, std::uint8_t* pixels,
                std::uint8_t* alpha);

@@ -285,6 +285,36 @@ void DecodePlanarStrips(const TPxTiffPageTarget& page) {
   }
 }
 
+bool IsCcitt(std::uint32_t compression) {
+  return compression == kTiffCompressCcittRle || compression == kTiffCompressCcittT4 ||
+         compression == kTiffCompressCcittT6;
+}
+
+// CCITT strips of a 1-bit bitmap: each row decoded straight into its
+// scanline, with no strip buffer between.
+void DecodeCcittStrips(const TPxTiffPageTarget& page, const TPxTiffRowConverter& converter) {
+  const TPxTiffLayout& layout = page.layout;
+  const std::size_t rowBytes = TiffStoredRowBytes(layout, layout.width, 1);
+  const auto height = static_cast<std::uint32_t>(page.bitmap.Height());
+  for (std::size_t s = 0; s < layout.stripOffsets.size(); ++s) {
+    const std::uint64_t first = std::uint64_t{s} * layout.rowsPerStrip;
+    if (first >= height) break;
+    const auto last =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(first + layout.rowsPerStrip, height));
+    const Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts, s,
+                                rowBytes * layout.rowsPerStrip);
+    TPxCcittDecoder decoder(raw, static_cast<int>(layout.width),
+                            static_cast<int>(layout.compression), layout.t4Options,
+                            kFillOrderMsbFirst);
+    for (auto y = static_cast<std::uint32_t>(first); y < last; ++y) {
+      std::uint8_t* row = page.bitmap.Scanline(static_cast<int>(y));
+      decoder.DecodeRow({row, rowBytes}, converter.InvertsBilevel());
+      page.progress.RowDone(static_cast<int>(y + 1));
+    }
+    if (page.progress.IsAborting()) return;
+  }
+}
+
 }  // namespace
 
 void DecodeTiffStrips(const TPxTiffPageTarget& page) {
@@ -295,6 +325,12 @@ void DecodeTiffStrips(const TPxTiffPageTarget& page) {
     return;
   }
   if (layout.planar != 1) return;
+  if (IsCcitt(layout.compression) && page.bitmap.PixelFormat() == px1g &&
+      page.bitmap.Width() == static_cast<int>(layout.width)) {
+    TPxTiffRowConverter converter(layout, px1g, page.file.BigEndian(), page.params);
+    if (converter.Supported()) DecodeCcittStrips(page, converter);
+    return;
+  }
   TBlockWriter writer(page, layout.width);
   if (!writer.Supported()) return;
   const std::size_t rowBytes = TiffStoredRowBytes(layout, layout.width, layout.samples);

@@ -97,13 +97,15 @@ Bytes Encode(const Scheme& scheme, const Page& page, int fillOrder) {
   return stream.Data();
 }
 
-// Decoded rows: 1 white, padding bits white.
-Bytes Decode(const Scheme& scheme, const Bytes& strip, int width, int height, int fillOrder) {
+// Decoded rows: 1 white, padding bits white (both 0 when `inverted`).
+Bytes Decode(const Scheme& scheme, const Bytes& strip, int width, int height, int fillOrder,
+             bool inverted = false) {
   TPxCcittDecoder decoder(strip, width, scheme.compression, scheme.t4Options, fillOrder);
   const std::size_t rowBytes = static_cast<std::size_t>(width + 7) / 8;
   Bytes rows(rowBytes * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    decoder.DecodeRow(std::span(rows).subspan(static_cast<std::size_t>(y) * rowBytes, rowBytes));
+    decoder.DecodeRow(std::span(rows).subspan(static_cast<std::size_t>(y) * rowBytes, rowBytes),
+                      inverted);
   }
   return rows;
 }
@@ -199,6 +201,8 @@ TEST(Ccitt, PagesRoundTripInEverySchemeAndFillOrder) {
         const Bytes strip = Encode(scheme, page, fillOrder);
         EXPECT_EQ(Decode(scheme, strip, page.width, page.height, fillOrder), Inverted(page.rows))
             << scheme.name << ", " << name << ", fill order " << fillOrder;
+        EXPECT_EQ(Decode(scheme, strip, page.width, page.height, fillOrder, true), page.rows)
+            << scheme.name << ", " << name << ", fill order " << fillOrder << ", inverted";
       }
     }
   }

@@ -446,7 +446,7 @@ TEST(TiffReaderTest, CentimetreResolutionIsConvertedToDpi) {
   EXPECT_NEAR(d->params.ExifXResolution, 299.9994, 1e-3);
 }
 
-TEST(TiffReaderTest, WhiteIsZeroIsInvertedUnlessCcittCoded) {
+TEST(TiffReaderTest, BilevelPolarityFollowsPhotometricAndCoding) {
   const auto plain = Decode(Gray(kTiffWhiteIsZero, 1, 8, 1, {0x0F}));
   EXPECT_EQ(plain->bitmap.PixelFormat(), px1g);
   EXPECT_EQ(plain->bitmap.Scanline(0)[0], 0xF0);
@@ -455,6 +455,10 @@ TEST(TiffReaderTest, WhiteIsZeroIsInvertedUnlessCcittCoded) {
   const auto coded = Decode(Gray(kTiffWhiteIsZero, 1, 8, 1, {0xB6}, kTiffCompressCcittRle));
   ASSERT_FALSE(coded->aborting);
   EXPECT_EQ(coded->bitmap.Scanline(0)[0], 0xF0);
+  // The same code under BlackIsZero: the decoder's white turns to 0.
+  const auto blackIsZero = Decode(Gray(kTiffBlackIsZero, 1, 8, 1, {0xB6}, kTiffCompressCcittRle));
+  ASSERT_FALSE(blackIsZero->aborting);
+  EXPECT_EQ(blackIsZero->bitmap.Scanline(0)[0], 0x0F);
   // WhiteIsZero gray of more bits is inverted too.
   EXPECT_EQ(Bgr(Decode(Gray(kTiffWhiteIsZero, 8, 1, 1, {200}))->bitmap), (Bytes{55, 55, 55}));
 }
