@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codecs/Bmp.h"
+#include "TouchRows.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ void Read(const std::uint8_t* data, std::size_t size, bool native, bool ignoreAl
   TPxIOProgress progress(aborting);
   std::unique_ptr<TPxMask> alpha;
   ReadBmpStream(stream, bitmap, 0, params, progress, alpha, noFileHeader, false, ignoreAlpha);
-  // Touch every row, so that a short allocation shows up.
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
-    (void)last;
-  }
+  TouchEveryRow(bitmap);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "codecs/Gif.h"
+#include "TouchRows.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ void Read(const std::uint8_t* data, std::size_t size, int index, bool native, bo
   std::unique_ptr<TPxMask> alpha;
   int frames = 0;
   ReadGifStream(stream, bitmap, frames, false, alpha, headerOnly, progress, params);
-  // Touch every row, so that a short allocation shows up.
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
-    (void)last;
-  }
+  TouchEveryRow(bitmap);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codecs/Jpeg.h"
+#include "TouchRows.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ void Read(const std::uint8_t* data, std::size_t size, bool native, std::uint8_t 
   TPxIOProgress progress(aborting);
   ReadJpegStream(stream, nullptr, bitmap, native, -1, true, true, native, true, false, false,
                  progress, params);
-  // Touch every row, so that a short allocation shows up.
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
-    (void)last;
-  }
+  TouchEveryRow(bitmap);
 }
 
 }  // namespace

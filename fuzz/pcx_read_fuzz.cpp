@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codecs/Pcx.h"
+#include "TouchRows.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ void Read(const std::uint8_t* data, std::size_t size, bool headerOnly) {
   bool aborting = false;
   TPxIOProgress progress(aborting);
   ReadPcxStream(stream, bitmap, params, headerOnly, progress, stream.Size());
-  // Touch every row, so that a short allocation shows up.
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
-    (void)last;
-  }
+  TouchEveryRow(bitmap);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codecs/Png.h"
+#include "TouchRows.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ void Read(const std::uint8_t* data, std::size_t size, bool native) {
   bool aborting = false;
   TPxIOProgress progress(aborting);
   ReadPngStream(stream, bitmap, params, false, progress);
-  // Touch every row, so that a short allocation shows up.
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
-    (void)last;
-  }
+  TouchEveryRow(bitmap);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"
+#include "TouchRows.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ void Read(const std::vector<std::uint8_t>& file, int page, bool native, int tile
   std::unique_ptr<TPxMask> alpha;
   int pages = 0;
   ReadTiffStream(&bitmap, stream, pages, false, false, true, &alpha, false, progress, &params);
-  // Touch every row, so that a short allocation shows up.
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    volatile std::uint8_t last = bitmap.Scanline(y)[bitmap.PixelBytesPerRow() - 1];
-    (void)last;
-  }
+  TouchEveryRow(bitmap);
 }
 
 }  // namespace
