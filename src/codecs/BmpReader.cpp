@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kDefaultDpi = 300;
 constexpr std::uint32_t kMaxTableColours = 256;
 constexpr std::uint32_t kMaxHeaderBytesRead = 64;
 constexpr int kInfoEntrySize = 4;

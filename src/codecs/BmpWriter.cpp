@@ -16,7 +16,6 @@ namespace {
 constexpr int kCoreVersion = 2;
 constexpr int kOs2Version = 3;
 constexpr std::uint16_t kMaxCoreSide = 0xFFFF;
-constexpr std::uint8_t kOpaque = 255;
 constexpr std::uint8_t kEndOfBitmap[2] = {0, 1};
 
 int BitCountFor(const TPxIOParams& p, const TPxBitmap& bitmap) {
@@ -216,7 +215,7 @@ class TBmpWriter {
       const std::uint8_t* a = alpha != nullptr ? alpha->Scanline(y) : nullptr;
       for (int x = 0; x < width_; ++x) {
         std::memcpy(&row[4 * x], in + 3 * x, 3);
-        row[4 * x + 3] = a != nullptr ? a[x] : kOpaque;
+        row[4 * x + 3] = a != nullptr ? a[x] : kMaskOpaque;
       }
       return Put(row.data(), row.size());
     });

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kDefaultDpi = 300;
 constexpr int kDescriptorSize = 9;
 constexpr int kControlBytes = 6;  // block size, packed, delay, index, terminator
 constexpr int kHugeSide = 65000;

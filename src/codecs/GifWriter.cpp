@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kMaxBits = 8;
 constexpr int kMaxSide = 0xFFFF;
-constexpr std::uint8_t kOpaque = 255;
 constexpr int kDisposalMask = 7;
 constexpr std::uint8_t kAspectWritten = 0;
 constexpr std::size_t kMaxSubBlockBytes = 255;
@@ -99,7 +98,7 @@ class TGifWriter {
     return alpha_ != nullptr ? alpha_->Scanline(y) : nullptr;
   }
   static bool Transparent(const std::uint8_t* alphaRow, int x) {
-    return alphaRow != nullptr && alphaRow[x] < kOpaque;
+    return alphaRow != nullptr && alphaRow[x] < kMaskOpaque;
   }
 
   void IndexMono(std::vector<std::uint8_t>& indices) {

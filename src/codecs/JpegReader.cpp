@@ -8,6 +8,7 @@
 #include "codecs/Jpeg.h"
 #include "codecs/JpegLibrary.h"
 #include "codecs/JpegSegments.h"
+#include "codecs/Resolution.h"
 #include "io/ColorConversion.h"
 #include "io/FormatDetection.h"
 
@@ -62,7 +63,6 @@ unsigned int ScaleDenominator(int scale, const jpeg_decompress_struct& info, int
 
 int DpiOfDensity(int units, int density) {
   constexpr int kDotsPerCentimetre = 2;
-  constexpr double kCentimetresPerInch = 2.54;
   return units == kDotsPerCentimetre ? static_cast<int>(density * kCentimetresPerInch) : density;
 }
 

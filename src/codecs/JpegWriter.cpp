@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kDefaultDpi = 300;
 constexpr int kRgbComponents = 3;
 constexpr int kCmykComponents = 4;
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kDefaultDpi = 300;
 constexpr int kMaxBitsPerPixel = 8;
 // Two bytes of run-length data make at most 63 bytes of lines.
 constexpr std::int64_t kMaxLineBytesPerDataByte = 32;

@@ -178,7 +178,6 @@ bool AdjustResolution(TPxBitmap& bitmap, TPxIOParams& params, bool filtered, boo
 
 void ApplyDefaultDpi(TPxIOParams& params) {
   constexpr int kLowestDpi = 2;
-  constexpr int kDefaultDpi = 300;
   if (params.DpiX < kLowestDpi) params.SetDpiX(kDefaultDpi);
   if (params.DpiY < kLowestDpi) params.SetDpiY(kDefaultDpi);
 }

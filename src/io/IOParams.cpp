@@ -6,7 +6,6 @@
 #include "bitmap/Bitmap.h"
 
 namespace {
-constexpr int kOwnerDefaultDpi = 300;
 
 // trunc(x) limited to the int range; 0 for NaN.
 int TruncToInt(double x) {
@@ -51,8 +50,8 @@ void TPxIOParams::SetDefaultParams() {
     Width = width;
     Height = height;
   }
-  SetDpiX(kOwnerDefaultDpi);
-  SetDpiY(kOwnerDefaultDpi);
+  SetDpiX(kDefaultDpi);
+  SetDpiY(kDefaultDpi);
 }
 
 void TPxIOParams::ResetInfo() {

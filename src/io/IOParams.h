@@ -15,6 +15,9 @@
 
 class TPxBitmap;
 
+// Dots per inch of an image whose file gives no resolution.
+constexpr int kDefaultDpi = 300;
+
 // TiffCompression values.
 enum TPxTiffCompression : std::uint8_t {
   tcNone = 0,

@@ -18,10 +18,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRgbBytes = 3;
-// A JPEG block never needs more stored bytes than this many times its
-// pixels; a count running to the end of a large file is cut there.
-constexpr std::uint64_t kMaxCompressedRatio = 32;
-constexpr std::uint64_t kCompressedSlack = 1024;
 // Writers may round a block's JPEG image up to whole MCUs.
 constexpr std::uint64_t kMcuSlack = 16;
 
@@ -143,7 +139,7 @@ void PutBlock(const TPxTiffPageTarget& page, const TPxBitmap& pixels, std::uint3
 // could need more.
 Bytes BlockBytes(const TPxTiffPageTarget& page, const std::vector<std::uint32_t>& offsets,
                  const std::vector<std::uint32_t>& counts, std::size_t i, std::uint64_t pixels) {
-  const std::uint64_t most = pixels * kRgbBytes * kMaxCompressedRatio + kCompressedSlack;
+  const std::uint64_t most = MostStoredBytes(pixels * kRgbBytes);
   const std::uint64_t count = i < counts.size() && counts[i] != 0 ? counts[i] : most;
   return page.file.BytesUpTo(offsets[i], std::min(count, most));
 }
@@ -213,8 +209,7 @@ void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags&
                                 : layout.stripOffsets.empty()     ? 0
                                                                   : layout.stripOffsets[0];
     block.bytes = page.file.BytesUpTo(
-        start, std::uint64_t{layout.width} * layout.height * kRgbBytes * kMaxCompressedRatio +
-                   kCompressedSlack);
+        start, MostStoredBytes(std::uint64_t{layout.width} * layout.height * kRgbBytes));
     block.reportProgress = true;
     const int rows = DecodeBlock(page, block, record, pixels, failed);
     if (failed) return page.progress.Abort();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bitmap/Bitmap.h"
+#include "codecs/Resolution.h"
 #include "codecs/tiff/TiffExifReader.h"
 #include "codecs/tiff/TiffIfd.h"
 #include "codecs/tiff/TiffJpeg.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int kDefaultDpi = 300;
-constexpr double kCentimetresPerInch = 2.54;
 constexpr std::uint32_t kUnitCentimetre = 3;
 constexpr std::uint32_t kPreviewLimit = 400;
 constexpr std::uint32_t kMaxDimension = std::numeric_limits<std::int32_t>::max();

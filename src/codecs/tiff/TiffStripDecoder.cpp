@@ -22,14 +22,8 @@
 
 namespace {
 
-constexpr std::uint32_t kPredictorHorizontal = 2;
 constexpr std::uint32_t kByteBits = 8;
 constexpr std::uint32_t kWordBits = 16;
-// No codec needs more compressed bytes than this for a block of n decoded
-// bytes; reading no further keeps strips whose count runs to the end of a
-// large file from reading it once per strip.
-constexpr std::uint64_t kMaxCompressedRatio = 32;
-constexpr std::uint64_t kCompressedSlack = 1024;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,13 +37,13 @@ struct BlockPlace {
 
 // The stored bytes of block i, cut at the end of the stream: `expected`
 // (the block's decoded size) for uncompressed data, else the block's byte
-// count (when 0, all the block could need), at most kMaxCompressedRatio
-// times `expected`. Fill order 2 is undone here, so that every codec reads
+// count (when 0, all the block could need), at most MostStoredBytes of
+// `expected`. Fill order 2 is undone here, so that every codec reads
 // the most significant bit first.
 Bytes ReadBlock(const TPxTiffPageTarget& page, const std::vector<std::uint32_t>& offsets,
                 const std::vector<std::uint32_t>& byteCounts, std::size_t i,
                 std::uint64_t expected) {
-  const std::uint64_t most = expected * kMaxCompressedRatio + kCompressedSlack;
+  const std::uint64_t most = MostStoredBytes(expected);
   std::uint64_t count = i < byteCounts.size() && byteCounts[i] != 0 ? byteCounts[i] : most;
   count = page.layout.compression == kTiffCompressNone ? expected : std::min(count, most);
   Bytes raw = page.file.BytesUpTo(offsets[i], count);
@@ -137,7 +131,7 @@ void UndoBytePredictor(std::uint8_t* row, std::size_t count) {
 void UndoPredictor(const TPxTiffLayout& layout, bool bigEndian, std::uint8_t* row,
                    std::uint32_t width, std::uint32_t samples) {
   const std::uint32_t compression = layout.compression;
-  if (layout.predictor != kPredictorHorizontal ||
+  if (layout.predictor != kTiffPredictorHorizontal ||
       (compression != kTiffCompressLzw && compression != kTiffCompressAdobeDeflate &&
        compression != kTiffCompressDeflate)) {
     return;

@@ -29,6 +29,15 @@ void DecodeTiffStrips(const TPxTiffPageTarget& page);
 void DecodeTiffTiles(const TPxTiffPageTarget& page, const std::vector<std::uint32_t>& offsets,
                      const std::vector<std::uint32_t>& byteCounts);
 
+// The most stored bytes a strip or tile of `decodedBytes` can need: no codec
+// expands more than 32 times, so a count running to the end of a large file
+// is cut there instead of being read once per block.
+inline std::uint64_t MostStoredBytes(std::uint64_t decodedBytes) {
+  constexpr std::uint64_t kMaxCompressedRatio = 32;
+  constexpr std::uint64_t kCompressedSlack = 1024;
+  return decodedBytes * kMaxCompressedRatio + kCompressedSlack;
+}
+
 // Bytes of the file that the strips or tiles can reach: the sum of their
 // counts (to the end of the stream when 0), each cut at the end of the
 // stream, and the whole at the stream's size, since blocks may overlap.

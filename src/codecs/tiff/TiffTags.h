@@ -246,6 +246,9 @@ enum TPxTiffCompressionTag : std::uint16_t {
 // ResolutionUnit: inch.
 constexpr std::uint16_t kTiffResolutionInch = 2;
 
+// Predictor: horizontal differencing.
+constexpr std::uint16_t kTiffPredictorHorizontal = 2;
+
 // Values of the PhotometricInterpretation tag.
 enum TPxTiffPhotometricTag : std::uint16_t {
   kTiffWhiteIsZero = 0,

@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::int64_t kStripBytes = 524288;
 constexpr std::uint16_t kExtraSampleUnassociatedAlpha = 2;
-constexpr std::uint16_t kPredictorHorizontal = 2;
 constexpr std::uint16_t kPlanarContiguous = 1;
 constexpr std::uint16_t kColorMapScale = 257;
 constexpr std::uint8_t kMaxByte = 255;
@@ -327,7 +326,7 @@ class TPageWriter {
     ifd_.AddShort(kTagSamplesPerPixel, static_cast<std::uint16_t>(page_.samples));
     if (page_.alphaChannel != nullptr)
       ifd_.AddShort(kTagExtraSamples, kExtraSampleUnassociatedAlpha);
-    if (page_.predictor) ifd_.AddShort(kTagPredictor, kPredictorHorizontal);
+    if (page_.predictor) ifd_.AddShort(kTagPredictor, kTiffPredictorHorizontal);
     ifd_.AddAscii(kTagPageName, p_.TiffPageName);
     if (p_.TiffXPos != 0) ifd_.AddRational(kTagXPosition, p_.TiffXPos);
     if (p_.TiffYPos != 0) ifd_.AddRational(kTagYPosition, p_.TiffYPos);

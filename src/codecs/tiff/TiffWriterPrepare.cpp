@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bitmap/Mask.h"
 #include "codecs/TwoColour.h"
 #include "codecs/tiff/TiffTags.h"
 #include "io/IOParams.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int kMaxPaletteColours = 256;
-constexpr std::uint8_t kOpaque = 255;
 
 // The bitmap's alpha channel, or null; reading it creates nothing.
 const TPxBitmap* AlphaOf(const TPxBitmap& bitmap) {
@@ -21,7 +21,7 @@ bool AlphaIsOpaque(const TPxBitmap& bitmap) {
   if (alpha == nullptr) return true;
   for (int y = 0; y < alpha->Height(); ++y) {
     const std::uint8_t* row = alpha->Scanline(y);
-    if (std::any_of(row, row + alpha->Width(), [](std::uint8_t a) { return a != kOpaque; }))
+    if (std::any_of(row, row + alpha->Width(), [](std::uint8_t a) { return a != kMaskOpaque; }))
       return false;
   }
   return true;
