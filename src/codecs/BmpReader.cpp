@@ -286,7 +286,6 @@ class TRowReader {
         for (int x = 0; x < width; ++x)
           PutColour(out + 3 * x, bitFields_.Colour(LoadLE16(in + 2 * x)));
         break;
-      case 24: std::memcpy(out, in, static_cast<std::size_t>(width) * 3); break;
       case 32:
         for (int x = 0; x < width; ++x, in += 4) {
           std::memcpy(out + 3 * x, in, 3);

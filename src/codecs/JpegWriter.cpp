@@ -7,6 +7,7 @@
 #include "codecs/Jpeg.h"
 #include "codecs/JpegLibrary.h"
 #include "codecs/JpegSegments.h"
+#include "codecs/RgbSource.h"
 #include "io/ColorConversion.h"
 
 namespace {
@@ -165,13 +166,7 @@ void WriteJpegStream(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& pa
     return;
   }
   TPxBitmap converted;
-  const TPxBitmap* source = &bitmap;
-  if (bitmap.PixelFormat() != px24RGB) {
-    converted.Assign(bitmap);
-    converted.SetPixelFormat(px24RGB);
-    source = &converted;
-  }
-  JpegWriter writer(stream, *source, parameters, progress, invertCmyk);
+  JpegWriter writer(stream, RgbSource(bitmap, converted), parameters, progress, invertCmyk);
   if (!writer.Encode() && !writer.Quiet()) throw EJpegError(writer.Message());
 }
 

@@ -1,6 +1,7 @@
 #include "codecs/PngCallbacks.h"
 
 #include "codecs/Resolution.h"
+#include "io/IOParams.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void PngWarning(png_structp, png_const_charp) {}
 
 int PngDpiFromPixelsPerMetre(png_uint_32 pixelsPerMetre) {
   const int dpi = DpiFromPixelsPerMetre(pixelsPerMetre);
-  return dpi == 0 ? kPngDefaultDpi : dpi;
+  return dpi == 0 ? kDefaultDpi : dpi;
 }
 
 png_uint_32 PngPixelsPerMetreFromDpi(int dpi) {

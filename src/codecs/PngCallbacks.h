@@ -11,8 +11,6 @@ struct PngStreamContext {
   TPxIOProgress* progress;
 };
 
-constexpr int kPngDefaultDpi = 300;
-
 // Read callback: exactly the requested bytes, else a library error.
 void PngReadData(png_structp png, png_bytep data, png_size_t length);
 // Write callback: a short write sets Aborting and drops further output.

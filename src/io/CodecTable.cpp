@@ -26,14 +26,10 @@ void LoadPng(TPxCodecCall& call) {
   call.background = MakeColor(background.r, background.g, background.b);
 }
 
-// The alpha channel goes to the writer as a mask of its own.
+// The alpha channel goes to the writer as its mask.
 void SavePng(TPxCodecCall& call) {
-  std::unique_ptr<TPxMask> mask;
-  if (call.bitmap.HasAlphaChannel()) {
-    mask = std::make_unique<TPxMask>();
-    mask->Assign(*call.bitmap.AlphaChannel());
-  }
-  WritePngStream(call.stream, call.bitmap, call.params, mask.get(), call.progress);
+  const TPxMask* mask = call.bitmap.HasAlphaChannel() ? call.bitmap.AlphaChannel() : nullptr;
+  WritePngStream(call.stream, call.bitmap, call.params, mask, call.progress);
 }
 
 void LoadJpeg(TPxCodecCall& call) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap/Bitmap.h"
+#include "codecs/RgbSource.h"
 #include "io/IOParams.h"
 
 namespace {
@@ -89,11 +90,8 @@ int Blend(int a, int b, int weight) { return a * (kWeightOne - weight) + b * wei
 bool StretchInto(TPxBitmap& bitmap, int width, int height, bool filtered, bool keepAlpha) {
   TPxBitmap stretched;
   if (filtered) {
-    TPxBitmap rgb;
-    rgb.Assign(bitmap);
-    rgb.SetPixelFormat(px24RGB);
-    if (rgb.PixelFormat() != px24RGB || !StretchFastLinear(rgb, stretched, width, height))
-      return false;
+    TPxBitmap copy;
+    if (!StretchFastLinear(RgbSource(bitmap, copy), stretched, width, height)) return false;
   } else if (!StretchNearest(bitmap, stretched, width, height)) {
     return false;
   }

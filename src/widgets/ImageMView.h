@@ -125,7 +125,6 @@ class TImageMView : public QAbstractScrollArea, private TImageListObserver {
   // every index for other keys.
   int KeyTarget(int key) const;
   const QPixmap& Thumbnail(int index, const QSize& size);
-  QImage TintedFrame(TColor tint) const;
   void PaintEntry(QPainter& painter, int index, const TThumbnailGeometry& g);
   void PaintCaption(QPainter& painter, const TPxMText& caption, const TFontSpec& font,
                     const QRect& rect) const;

@@ -92,7 +92,9 @@ TEST_P(ProtectedRoadTest, DecryptingTheSavedFileGivesBackPixelsAlphaAndText) {
   restarted.form().bt_DecryptImage->click();
   const ViewState after = StateOf(restarted.form().ImageView1->ViewBitmap());
   EXPECT_EQ(after.pixels, before.pixels);
-  if (output.keepsAlpha) EXPECT_EQ(after.alpha, before.alpha);
+  if (output.keepsAlpha) {
+    EXPECT_EQ(after.alpha, before.alpha);
+  }
   EXPECT_EQ(restarted.form().Edit1->text(), kHiddenText);
 }
 

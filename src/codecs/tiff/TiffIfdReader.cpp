@@ -237,13 +237,11 @@ std::optional<TPxTiffHeader> ReadTiffHeader(TPxStream& stream) {
   std::uint8_t bytes[kTiffHeaderBytes];
   if (!stream.ReadExact(bytes, sizeof bytes)) return std::nullopt;
   TPxTiffHeader header;
-  if (bytes[0] == kTiffLittleEndianMark && bytes[1] == kTiffLittleEndianMark) {
-    header.firstIfd = LoadLE32(bytes + 4);
-  } else if (bytes[0] == kTiffBigEndianMark && bytes[1] == kTiffBigEndianMark) {
+  if (bytes[0] == kTiffBigEndianMark && bytes[1] == kTiffBigEndianMark) {
     header.bigEndian = true;
-    header.firstIfd = LoadBE32(bytes + 4);
-  } else {
+  } else if (bytes[0] != kTiffLittleEndianMark || bytes[1] != kTiffLittleEndianMark) {
     return std::nullopt;
   }
+  header.firstIfd = Load32(bytes + 4, header.bigEndian);
   return header;
 }

@@ -65,10 +65,10 @@ struct TPxTiffIfdEntry {
   std::uint32_t value = 0;
 
   void Read(const std::uint8_t* in, bool bigEndian) {
-    tag = bigEndian ? LoadBE16(in) : LoadLE16(in);
-    type = bigEndian ? LoadBE16(in + 2) : LoadLE16(in + 2);
-    count = bigEndian ? LoadBE32(in + 4) : LoadLE32(in + 4);
-    value = bigEndian ? LoadBE32(in + 8) : LoadLE32(in + 8);
+    tag = Load16(in, bigEndian);
+    type = Load16(in + 2, bigEndian);
+    count = Load32(in + 4, bigEndian);
+    value = Load32(in + 8, bigEndian);
   }
   // Little-endian, the only order written.
   void Write(std::uint8_t* out) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bitmap/Mask.h"
+#include "codecs/RgbSource.h"
 #include "codecs/TwoColour.h"
 #include "codecs/tiff/TiffTags.h"
 #include "io/IOParams.h"
@@ -46,9 +47,7 @@ void ChoosePixels(const TPxBitmap& bitmap, const TPxIOParams& p, TPxTiffPage& pa
   } else if (KeepsOwnFormat(bitmap.PixelFormat(), p)) {
     page.bitmap = &bitmap;
   } else {
-    page.copy.Assign(bitmap);
-    page.copy.SetPixelFormat(px24RGB);
-    page.bitmap = &page.copy;
+    page.bitmap = &RgbSource(bitmap, page.copy);
   }
 }
 
@@ -198,13 +197,7 @@ bool IsJpeg(const TPxIOParams& p) {
 // encoded from a 24-bit copy of any bitmap.
 void PrepareJpegPage(const TPxBitmap& bitmap, TPxIOParams& p, TPxTiffPage& page) {
   constexpr std::uint8_t kColorSpaceBits = 0x7F;
-  if (bitmap.PixelFormat() == px24RGB) {
-    page.bitmap = &bitmap;
-  } else {
-    page.copy.Assign(bitmap);
-    page.copy.SetPixelFormat(px24RGB);
-    page.bitmap = &page.copy;
-  }
+  page.bitmap = &RgbSource(bitmap, page.copy);
   page.compression = p.TiffCompression == tcJpeg ? kTiffCompressJpeg : kTiffCompressOldJpeg;
   page.jpegColorSpace = p.TiffJpegColorSpace & kColorSpaceBits;
   page.bitsPerSample = 8;
