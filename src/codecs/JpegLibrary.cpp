@@ -16,7 +16,7 @@ JpegErrorManager& ErrorOf(j_common_ptr common) {
   JpegErrorManager& error = ErrorOf(common);
   (*common->err->format_message)(common, error.message);
   error.quiet = common->err->msg_code == JERR_TOO_LITTLE_DATA;
-  error.progress->Abort();
+  if (!error.ignore) error.progress->Abort();
   std::longjmp(error.jump, 1);
 }
 

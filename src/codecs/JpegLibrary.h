@@ -23,6 +23,7 @@ struct JpegErrorManager {
   TPxIOProgress* progress = nullptr;
   char message[JMSG_LENGTH_MAX] = {};
   bool quiet = false;   // the error only sets Aborting
+  bool ignore = false;  // the error neither aborts nor is reported
   int warningCode = 0;  // code of the last warning
 };
 

@@ -98,6 +98,7 @@ class JpegReader {
   void ReadRows();
   void ReadRow(std::uint8_t* row);
   void KeepMarkers();
+  void Finish();
 
   TPxStream& stream_;
   TPxStream* tables_;
@@ -176,7 +177,13 @@ void JpegReader::Decode() {
     progress_.Abort();
   }
   KeepMarkers();
-  if (!progress_.IsAborting() && !options_.headerOnly) jpeg_finish_decompress(&info_);
+  if (!progress_.IsAborting() && !options_.headerOnly) Finish();
+}
+
+// Every row is in the bitmap: an error in what follows the image is ignored.
+void JpegReader::Finish() {
+  error_.ignore = true;
+  if (setjmp(error_.jump) == 0) jpeg_finish_decompress(&info_);
 }
 
 void JpegReader::ChooseOutput() {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "bitmap/Orientation.h"
+#include "bitmap/PixelRows.h"
 #include "codecs/JpegSegments.h"
 #include "codecs/JpegTestSupport.h"
 #include "codecs/tiff/TiffCodecSupport.h"
@@ -403,6 +405,25 @@ TEST(JpegReader, TruncatedFileIsPaddedWithAWarning) {
   EXPECT_EQ(loaded->rows, 64);
   EXPECT_GT(loaded->params.JpegWarningCount, 0);
   EXPECT_NE(loaded->params.JpegWarningCode, 0);
+}
+
+TEST(JpegReader, DamageAfterTheLastRowIsIgnored) {
+  const Bytes good = FileWith({}, 16, 16);
+  // A second frame header between the scan and the end of the image is a
+  // fatal error of the library, met only once every row is out.
+  const std::vector<Segment> segments = SegmentsOf(good);
+  const auto sof = std::find_if(segments.begin(), segments.end(),
+                                [](const Segment& s) { return s.code == kSof0; });
+  ASSERT_NE(sof, segments.end());
+  Bytes trailing(good.begin(), good.end() - 2);
+  trailing.insert(trailing.end(), {0xFF, kSof0, 0, 0});
+  StoreBE16(&trailing[trailing.size() - 2], static_cast<std::uint16_t>(sof->payload.size() + 2));
+  trailing.insert(trailing.end(), sof->payload.begin(), sof->payload.end());
+  trailing.insert(trailing.end(), {0xFF, 0xD9});
+  const auto loaded = LoadJpeg(trailing);
+  EXPECT_FALSE(loaded->aborting);
+  EXPECT_EQ(loaded->rows, 16);
+  EXPECT_EQ(PixelBytes(loaded->bitmap), PixelBytes(LoadJpeg(good)->bitmap));
 }
 
 TEST(JpegReader, DamagedFilesAbortCleanly) {
