@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "bitmap/Bitmap.h"
+#include "bitmap/Orientation.h"
 #include "codecs/Resolution.h"
 #include "codecs/tiff/TiffExifReader.h"
 #include "codecs/tiff/TiffIfd.h"
@@ -218,6 +219,17 @@ void DecodePage(const TPxTiffFile& file, const TPxTiffIfd& ifd, const TPxTiffLay
   }
 }
 
+// Turns the page and its alpha mask upright; the orientation becomes 1.
+void TurnUpright(TPxBitmap& bitmap, TPxMask* mask, TPxIOParams& params, TPxIOProgress& progress) {
+  const int orientation = params.TiffOrientation;
+  if (!ApplyOrientation(bitmap, orientation) ||
+      (mask != nullptr && !ApplyOrientation(*mask, orientation))) {
+    progress.Abort();
+    return;
+  }
+  params.SetOrientation(orTopLeft);
+}
+
 }  // namespace
 
 void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool preview,
@@ -265,6 +277,9 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool p
     }
   }
   DecodePage(file, *ifd, layout, *bitmap, mask, params, progress);
+  if (params != nullptr && params->TiffAutoRotate && !progress.IsAborting()) {
+    TurnUpright(*bitmap, mask, *params, progress);
+  }
 }
 
 int CountTiffPages(TPxStream& stream) {

@@ -12,6 +12,7 @@
 
 #include "Oracle.h"
 #include "bitmap/Bitmap.h"
+#include "bitmap/Orientation.h"
 #include "codecs/tiff/TiffFileBuilder.h"
 #include "codecs/tiff/TiffReader.h"
 #include "io/IOParams.h"
@@ -432,6 +433,29 @@ TEST(TiffReaderTest, FourSamplesWithoutExtraSamplesCarryAlpha) {
   EXPECT_EQ(Bgr(d->bitmap), (Bytes{30, 20, 10, 70, 60, 50}));
   ASSERT_NE(d->mask, nullptr);
   EXPECT_EQ(MaskBytes(*d->mask), (Bytes{40, 80}));
+}
+
+TEST(TiffReaderTest, AutoRotateTurnsPageAndAlphaUpright) {
+  // 2 x 1 stored; orientation 8 shows it turned anticlockwise, right pixel on top.
+  TiffFileBuilder b;
+  RgbPage(b, 2, 1, {10, 20, 30, 40, 50, 60, 70, 80}, 4).Short(kTagOrientation, orLeftBottom);
+  const Bytes file = b.Build();
+  for (bool rotate : {false, true}) {
+    auto d = std::make_unique<Decoded>();
+    TPxMemoryStream stream(file);
+    TPxIOProgress progress(d->aborting);
+    d->params.TiffAutoRotate = rotate;
+    ReadTiffStream(&d->bitmap, stream, d->pages, false, false, true, &d->mask, false, progress,
+                   &d->params);
+    ASSERT_FALSE(d->aborting);
+    ASSERT_NE(d->mask, nullptr);
+    EXPECT_EQ(d->bitmap.Width(), rotate ? 1 : 2);
+    EXPECT_EQ(Bgr(d->bitmap),
+              rotate ? (Bytes{70, 60, 50, 30, 20, 10}) : (Bytes{30, 20, 10, 70, 60, 50}));
+    EXPECT_EQ(MaskBytes(*d->mask), rotate ? (Bytes{80, 40}) : (Bytes{40, 80}));
+    EXPECT_EQ(d->mask->Width(), d->bitmap.Width());
+    EXPECT_EQ(d->params.TiffOrientation, rotate ? orTopLeft : orLeftBottom);
+  }
 }
 
 TEST(TiffReaderTest, CentimetreResolutionIsConvertedToDpi) {
