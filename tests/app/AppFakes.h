@@ -57,19 +57,20 @@ class FakeClipboard : public TClipboard {
 // Answers file dialogs from a script; an empty answer is a cancel.
 class FakeDialogs : public TFileDialogs {
  public:
-  std::deque<std::optional<TFileDialogAnswer>> answers;
+  std::deque<TFileDialogAnswer> answers;
   std::vector<TFileDialogRequest> requests;
 
   void Answer(const QString& fileName, int filterIndex = 0) {
     answers.push_back(TFileDialogAnswer{fileName, filterIndex});
   }
-  void Cancel() { answers.push_back(std::nullopt); }
+  void Cancel() { answers.push_back(TFileDialogAnswer{}); }
 
   std::optional<TFileDialogAnswer> Run(QWidget*, const TFileDialogRequest& request) override {
     requests.push_back(request);
     if (answers.empty()) return std::nullopt;
-    auto answer = answers.front();
+    TFileDialogAnswer answer = answers.front();
     answers.pop_front();
+    if (answer.fileName.isEmpty()) return std::nullopt;
     return answer;
   }
 };

@@ -30,10 +30,12 @@ TEST_P(ImageViewFitTest, ImageIsScaledToFitAndCentred) {
   EXPECT_EQ(image.pixelColor(c.expected.center()), QColor(255, 0, 0));
   EXPECT_EQ(image.pixelColor(c.expected.topLeft()), QColor(255, 0, 0));
   EXPECT_EQ(image.pixelColor(c.expected.bottomRight()), QColor(255, 0, 0));
-  if (c.expected.top() > 0)
+  if (c.expected.top() > 0) {
     EXPECT_EQ(image.pixelColor(c.expected.left(), c.expected.top() - 1), QColor(223, 223, 223));
-  if (c.expected.left() > 0)
+  }
+  if (c.expected.left() > 0) {
     EXPECT_EQ(image.pixelColor(c.expected.left() - 1, c.expected.top()), QColor(223, 223, 223));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ImageViewFitTest,
