@@ -12,6 +12,7 @@
 #include "bitmap/Dib.h"
 #include "bitmap/PixelFormat.h"
 #include "bitmap/RowStorage.h"
+#include "platform/LargeBlocks.h"
 
 enum TPxLocation : std::uint8_t { pxMemory = 0, pxTempFile = 1, pxTBitmap = 2 };
 
@@ -40,7 +41,7 @@ struct TPxStorageSettings {
   bool segmentsAllowed = true;       // split memory over segments when one block fails
   bool tempFileFallbackAllowed = true;
   // Gets one memory block; replaceable so that tests can make it fail.
-  void* (*allocateBlock)(std::size_t bytes) = std::malloc;
+  void* (*allocateBlock)(std::size_t bytes) = AllocateLargeBlock;
 };
 TPxStorageSettings& StorageSettings();
 std::int64_t AutomaticFileStorageThreshold();

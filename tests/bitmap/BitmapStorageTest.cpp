@@ -9,6 +9,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelRows.h"
+#include "platform/LargeBlocks.h"
 #include "platform/PhysicalMemory.h"
 
 namespace {
@@ -77,6 +78,20 @@ TEST_F(BitmapStorage, MemoryRowsAreBottomUpInOneAlignedBlock) {
   const std::uint8_t* bottom = bitmap.Scanline(3);
   EXPECT_EQ(top - bottom, 3 * bitmap.RowLength());
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bottom) % 64, 0u);
+}
+
+TEST(LargeBlocks, LargeBlocksStartOnAHugePageAndHoldTheirBytes) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  for (std::size_t bytes : {std::size_t{100}, kHugePage / 2, 3 * kHugePage + 5}) {
+    auto* block = static_cast<std::uint8_t*>(AllocateLargeBlock(bytes));
+    ASSERT_NE(block, nullptr) << bytes;
+    std::memset(block, 0x5A, bytes);
+    EXPECT_EQ(block[bytes - 1], 0x5A);
+    if (bytes >= kHugePage / 2) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+    }
+    std::free(block);
+  }
 }
 
 TEST_F(BitmapStorage, AllocateRefusesBadSizesAndLeavesEmptyBitmap) {

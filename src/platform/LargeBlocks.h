@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstddef>
+
+// A memory block for `bytes`, released with std::free; null when memory
+// ran out. Blocks of 1 MiB and more start on a 2 MiB boundary and are asked
+// for in huge pages, so that filling them takes a page fault per 2 MiB
+// instead of one per 4 KiB.
+void* AllocateLargeBlock(std::size_t bytes);
