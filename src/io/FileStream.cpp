@@ -97,7 +97,12 @@ std::int64_t TPxFileStream::Size() const {
 
 bool TPxFileStream::Commit(std::string* error) {
   if (tempPath_.empty()) return true;
-  const bool flushed = !writeFailed_ && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  // The data reach the disk before an old file is replaced, so that a crash
+  // cannot leave an empty file in its place; a new file replaces nothing.
+  const bool replaces = access(path_.c_str(), F_OK) == 0;
+  errno = 0;
+  const bool flushed = !writeFailed_ && std::fflush(file_) == 0 &&
+                       (!replaces || fsync(fileno(file_)) == 0);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if (!flushed || !closed) {

@@ -29,7 +29,8 @@ class TPxFileStream : public TPxStream {
   std::int64_t Position() const override;
   std::int64_t Size() const override;
 
-  // Flushes, syncs and renames a written file onto its target.
+  // Flushes a written file, syncs it when it replaces one, and renames it
+  // onto its target.
   bool Commit(std::string* error = nullptr);
   const std::string& Path() const { return path_; }
 
