@@ -1,8 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "bitmap/Bitmap.h"
 
@@ -39,6 +42,60 @@ inline std::unique_ptr<TPxBitmap> PhotoImage(int width, int height) {
       row[3 * x + 1] = clamp8(g + noise());
       row[3 * x + 2] = clamp8(r + noise());
     }
+  }
+  return bitmap;
+}
+
+// A scanned-page-like bilevel image as packed rows of (width + 7) / 8
+// bytes, leftmost pixel in the top bit, 1 for black (WhiteIsZero): lines of
+// text-like glyphs (two stems joined by a top and a middle bar) grouped into
+// words, with margins.
+inline std::vector<std::uint8_t> PageRows(int width, int height) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width + 7) / 8;
+  std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
+  const auto black = [&](int x, int y) {
+    pixels[static_cast<std::size_t>(y) * rowBytes + x / 8] |=
+        static_cast<std::uint8_t>(0x80 >> (x % 8));
+  };
+  constexpr int kMargin = 250;
+  constexpr int kLineHeight = 30;
+  constexpr int kStem = 3;
+  std::uint32_t seed = 7;
+  const auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+  };
+  for (int top = 300; top + kLineHeight < height - 300; top += 50) {
+    int x = kMargin;
+    while (true) {
+      const int letters = 2 + next(8);
+      int glyph = 12 + next(8);
+      if (x + letters * (glyph + 3) >= width - kMargin) break;
+      for (int l = 0; l < letters; ++l, x += glyph + 3, glyph = 12 + next(8)) {
+        for (int y = top; y < top + kLineHeight; ++y) {
+          const bool bar = y - top < kStem || std::abs(y - top - kLineHeight / 2) < kStem / 2 + 1;
+          for (int dx = 0; dx < glyph; ++dx) {
+            if (bar || dx < kStem || dx >= glyph - kStem) black(x + dx, y);
+          }
+        }
+      }
+      x += 15 + next(15);
+    }
+  }
+  return pixels;
+}
+
+// The page of PageRows as a px1g bitmap (1 for white); null when it cannot
+// be allocated.
+inline std::unique_ptr<TPxBitmap> PageImage(int width, int height) {
+  auto bitmap = std::make_unique<TPxBitmap>();
+  if (!bitmap->Allocate(width, height, px1g)) return nullptr;
+  const std::vector<std::uint8_t> rows = PageRows(width, height);
+  const std::size_t rowBytes = static_cast<std::size_t>(width + 7) / 8;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = rows.data() + static_cast<std::size_t>(y) * rowBytes;
+    std::transform(in, in + rowBytes, bitmap->Scanline(y),
+                   [](std::uint8_t b) { return static_cast<std::uint8_t>(~b); });
   }
   return bitmap;
 }

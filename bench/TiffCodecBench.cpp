@@ -4,12 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "BenchImages.h"
 #include "codecs/tiff/Ccitt.h"
 #include "codecs/tiff/PackBits.h"
 #include "codecs/tiff/TiffLzw.h"
@@ -63,42 +63,9 @@ const Image& Photo() {
   return image;
 }
 
-// Lines of text-like glyphs (two stems joined by a top and a middle bar)
-// grouped into words, with margins; WhiteIsZero.
+// Lines of text-like glyphs; WhiteIsZero.
 const Image& Page() {
-  static const Image image = [] {
-    Image im{kPageRowBytes, kPageHeight, Bytes(kPageRowBytes * kPageHeight)};
-    const auto black = [&im](int x, int y) {
-      im.pixels[static_cast<std::size_t>(y) * kPageRowBytes + x / 8] |=
-          static_cast<std::uint8_t>(0x80 >> (x % 8));
-    };
-    constexpr int kMargin = 250;
-    constexpr int kLineHeight = 30;
-    constexpr int kStem = 3;
-    std::uint32_t seed = 7;
-    const auto next = [&seed](int n) {
-      seed = seed * 1664525u + 1013904223u;
-      return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
-    };
-    for (int top = 300; top + kLineHeight < kPageHeight - 300; top += 50) {
-      int x = kMargin;
-      while (true) {
-        const int letters = 2 + next(8);
-        int glyph = 12 + next(8);
-        if (x + letters * (glyph + 3) >= kPageWidth - kMargin) break;
-        for (int l = 0; l < letters; ++l, x += glyph + 3, glyph = 12 + next(8)) {
-          for (int y = top; y < top + kLineHeight; ++y) {
-            const bool bar = y - top < kStem || std::abs(y - top - kLineHeight / 2) < kStem / 2 + 1;
-            for (int dx = 0; dx < glyph; ++dx) {
-              if (bar || dx < kStem || dx >= glyph - kStem) black(x + dx, y);
-            }
-          }
-        }
-        x += 15 + next(15);
-      }
-    }
-    return im;
-  }();
+  static const Image image{kPageRowBytes, kPageHeight, PageRows(kPageWidth, kPageHeight)};
   return image;
 }
 
