@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Times whole commands of veilpix-cli against libtiff's tiffcp and
+# ImageMagick's convert with hyperfine, on files written by
+# veilpix_bench_files, and prints each pair's mean times and their ratio.
+# Usage: bench/compare_tools.sh [BUILD_DIR]   (default build/release)
+set -euo pipefail
+
+build=$(realpath "${1:-build/release}")
+cli=$build/src/cli/veilpix-cli
+files=$build/bench/veilpix_bench_files
+magick=/usr/bin/convert
+
+need() {
+  if ! command -v "$1" > /dev/null; then
+    echo "missing $1: install $2" >&2
+    exit 1
+  fi
+}
+need hyperfine "hyperfine (apt-get install hyperfine)"
+need tiffcp "libtiff's tools (apt-get install libtiff-tools)"
+need "$magick" "ImageMagick (apt-get install imagemagick)"
+need python3 "python3"
+for program in "$cli" "$files"; do
+  [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+"$files" .
+tiffcp -c lzw photo.tif photo_lzw.tif
+tiffcp -c lzw:2 photo.tif photo_lzwp.tif
+tiffcp -c g4 page.tif page_g4.tif
+
+printf '%-28s %10s %10s %8s\n' comparison "ours (s)" "theirs (s)" ratio
+
+# compare NAME OUT1 OUT2 OURS THEIRS: times both commands, each writing a
+# new file (OUT1, OUT2) on every run, and prints the means and their ratio.
+compare() {
+  local name=$1 out1=$2 out2=$3 ours=$4 theirs=$5
+  hyperfine -N --style none --warmup 2 --runs 10 --prepare "rm -f $out1 $out2" \
+    --export-json "$name.json" "$ours" "$theirs" > /dev/null
+  python3 - "$name" "$name.json" <<'PY'
+import json, sys
+ours, theirs = (r["mean"] for r in json.load(open(sys.argv[2]))["results"])
+print(f"{sys.argv[1]:<28} {ours:10.4f} {theirs:10.4f} {ours / theirs:8.2f}")
+PY
+}
+
+compare tiff-lzw-predictor-save o1.tif o2.tif \
+  "$cli convert --set TiffCompression=5 photo.tif o1.tif" "tiffcp -c lzw:2 photo.tif o2.tif"
+for input in photo_lzw photo_lzwp page_g4; do
+  compare "tiff-load-$input" r1.tif r2.tif \
+    "$cli convert --set TiffCompression=0 $input.tif r1.tif" "tiffcp -c none $input.tif r2.tif"
+done
+compare gif-save g1.gif g2.gif "$cli convert palette.bmp g1.gif" "$magick palette.bmp g2.gif"
+# The preparation before every run of either side removed g1.gif: write it again.
+"$cli" convert palette.bmp g1.gif
+compare gif-load b1.bmp b2.bmp "$cli convert g1.gif b1.bmp" "$magick g1.gif b2.bmp"
