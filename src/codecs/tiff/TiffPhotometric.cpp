@@ -252,47 +252,43 @@ void TPxTiffRowConverter::PackedRgbRow(std::uint32_t width, std::uint8_t* pixels
   ConvertColorRow(stored_, ckRgb, pixels, params_, static_cast<int>(width), ckBgr);
 }
 
-void TPxTiffRowConverter::RgbRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha) {
-  // The alpha sample: the fourth, or the first extra sample that is alpha.
-  std::uint32_t alphaSample = 0;
-  bool associated = false;
-  if (layout_.samples == 4) {
-    alphaSample = 3;
-  } else {
-    for (std::size_t e = 0; e < layout_.extraSamples.size() && 3 + e < layout_.samples; ++e) {
-      const std::uint32_t kind = layout_.extraSamples[e];
-      if (kind != kExtraAssociatedAlpha && kind != kExtraUnassociatedAlpha) continue;
-      alphaSample = static_cast<std::uint32_t>(3 + e);
-      associated = kind == kExtraAssociatedAlpha;
-      break;
-    }
+TPxTiffRowConverter::TAlphaSample TPxTiffRowConverter::AlphaSample() const {
+  if (layout_.samples == 4) return {3, false};
+  for (std::size_t e = 0; e < layout_.extraSamples.size() && 3 + e < layout_.samples; ++e) {
+    const std::uint32_t kind = layout_.extraSamples[e];
+    if (kind == kExtraAssociatedAlpha || kind == kExtraUnassociatedAlpha)
+      return {static_cast<std::uint32_t>(3 + e), kind == kExtraAssociatedAlpha};
   }
+  return {0, false};
+}
+
+void TPxTiffRowConverter::RgbRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha) {
+  const TAlphaSample a = AlphaSample();
   colour_.resize(kRgbBytes * width);
   for (std::uint32_t x = 0; x < width; ++x) {
     std::uint8_t* c = &colour_[kRgbBytes * x];
     for (std::uint32_t s = 0; s < 3; ++s) c[s] = Byte(x, s);
-    if (alpha == nullptr || alphaSample == 0) continue;
-    alpha[x] = Byte(x, alphaSample);
-    if (associated) {
+    if (alpha == nullptr || a.sample == 0) continue;
+    alpha[x] = Byte(x, a.sample);
+    if (a.associated) {
       for (std::uint32_t s = 0; s < 3; ++s) c[s] = Unpremultiply(c[s], alpha[x]);
     }
   }
   ConvertRgbBytes(width, pixels);
 }
 
-void TPxTiffRowConverter::Rgb16Row(std::uint32_t width, std::uint8_t* pixels, std::uint8_t*) {
-  if (format_ == pxRGB48) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-      for (std::uint32_t s = 0; s < 3; ++s)
-        StoreLE16(pixels + kRgb48Bytes * x + 2 * s, Sample(x, s));
-    }
+// Into 24 bits the high bytes go the 8-bit way, alpha included.
+void TPxTiffRowConverter::Rgb16Row(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha) {
+  if (format_ != pxRGB48) {
+    RgbRow(width, pixels, alpha);
     return;
   }
-  colour_.resize(kRgbBytes * width);
+  const std::uint32_t alphaSample = AlphaSample().sample;
   for (std::uint32_t x = 0; x < width; ++x) {
-    for (std::uint32_t s = 0; s < 3; ++s) colour_[kRgbBytes * x + s] = Byte(x, s);
+    for (std::uint32_t s = 0; s < 3; ++s)
+      StoreLE16(pixels + kRgb48Bytes * x + 2 * s, Sample(x, s));
+    if (alpha != nullptr && alphaSample != 0) alpha[x] = Byte(x, alphaSample);
   }
-  ConvertRgbBytes(width, pixels);
 }
 
 void TPxTiffRowConverter::PaletteRow(std::uint32_t width, std::uint8_t* pixels,

@@ -46,6 +46,13 @@ class TPxTiffRowConverter {
   std::uint8_t Gray(std::uint32_t pixel) const;
   std::uint8_t Byte(std::uint32_t pixel, std::uint32_t sample) const;
   void ConvertRgbBytes(std::uint32_t width, std::uint8_t* pixels);
+  // The RGB page's alpha sample: the fourth, or the first extra sample that
+  // is alpha; 0 when there is none.
+  struct TAlphaSample {
+    std::uint32_t sample;
+    bool associated;
+  };
+  TAlphaSample AlphaSample() const;
 
   void Bilevel(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);
   void GrayRow(std::uint32_t width, std::uint8_t* pixels, std::uint8_t* alpha);

@@ -234,6 +234,31 @@ TEST_F(TiffReaderOracleTest, ImageMagickFilesDecodeLikePillow) {
   }
 }
 
+// 16-bit RGB and RGBA: ImageMagick writes them through libtiff, tiffcp
+// recompresses them.
+TEST_F(TiffReaderOracleTest, SixteenBitColourFilesDecodeLikePillow) {
+  if (!std::filesystem::exists(kConvert)) GTEST_SKIP() << "ImageMagick missing";
+  const ToolCase cases[] = {
+      {"RGB", "-c none"},
+      {"RGB", "-c lzw:2"},
+      {"RGB", "-B -c zip:2"},
+      {"RGB", "-t -w 16 -l 16 -c packbits"},
+      {"RGBA", "-c none"},
+      {"RGBA", "-B -c lzw:2"},
+  };
+  for (const ToolCase& c : cases) {
+    const std::string label = std::string(c.mode) + " 16-bit " + c.options;
+    const std::string wide = dir_.File("wide.tif");
+    const std::string target = dir_.File("out16.tif");
+    ASSERT_EQ(std::system((std::string(kConvert) + " " + Source(c.mode, 37, 11) + " -depth 16 " +
+                           wide + " && " + kTiffcp + " " + c.options + " " + wide + " " + target)
+                              .c_str()),
+              0)
+        << label;
+    ExpectSamePixels(target, label);
+  }
+}
+
 // Pages of a file written by tiffcp from several files.
 TEST_F(TiffReaderOracleTest, MultiPageFileGivesEveryPage) {
   const std::string target = dir_.File("pages.tif");
