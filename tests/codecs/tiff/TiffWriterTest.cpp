@@ -921,6 +921,39 @@ TEST(TiffWriterTest, ExifAndGpsBlocksReadBackWithExiftool) {
   EXPECT_EQ(ToHex(Decode(file.bytes).pixels), ToHex(RgbBytes(*bitmap)));
 }
 
+// tiffdump reads the EXIF and GPS IFDs at the offsets the page names.
+TEST(TiffWriterTest, ExifAndGpsIfdsReadBackWithTiffdump) {
+  if (!Have(kTiffdump)) GTEST_SKIP() << "tiffdump missing";
+  auto bitmap = NoiseBitmap(4, 4, 1);
+  auto params = Record();
+  SetExif(*params);
+  const Written file = WritePage(bitmap.get(), *params);
+  ASSERT_FALSE(file.aborting);
+  const std::string page = Tiffdump(file.bytes);
+  const auto subDirectory = [&](const std::string& tag) {
+    const std::string line = DumpLine(page, tag);
+    const std::size_t open = line.find('<');
+    EXPECT_NE(open, std::string::npos) << tag << " missing:\n" << page;
+    if (open == std::string::npos) return std::string();
+    const std::string offset = line.substr(open + 1, line.find('>') - open - 1);
+    TempDir dir;
+    SaveBytes(dir / "exif.tif", file.bytes);
+    return RunTool(std::string(kTiffdump) + " -o " + offset + " " + (dir / "exif.tif").string());
+  };
+  const std::string exif = subDirectory("34665 (0x8769)");
+  for (const char* line :
+       {"33434 (0x829a) RATIONAL (5) 1<0.004>", "33437 (0x829d) RATIONAL (5) 1<2.8>",
+        "34855 (0x8827) SHORT (3) 1<200>", "36864 (0x9000) ASCII (2) 4<0230>",
+        "36867 (0x9003) ASCII (2) 20<2020:01:02 03:04:05\\0>"}) {
+    EXPECT_NE(exif.find(line), std::string::npos) << line << "\n" << exif;
+  }
+  const std::string gps = subDirectory("34853 (0x8825)");
+  for (const char* line : {"0 (0) BYTE (1) 4<0x2 0x2 00 00>", "1 (0x1) ASCII (2) 1<N>",
+                           "2 (0x2) RATIONAL (5) 3<48 51 29.5>", "6 (0x6) RATIONAL (5) 1<35.5>"}) {
+    EXPECT_NE(gps.find(line), std::string::npos) << line << "\n" << gps;
+  }
+}
+
 TEST(TiffWriterTest, ExifBlockForJpegFiles) {
   auto params = Record();
   SetExif(*params);
