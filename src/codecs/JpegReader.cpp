@@ -112,7 +112,6 @@ class JpegReader {
   JpegSource source_{};
   JpegSource tableSource_{};
   bool created_ = false;
-  bool fileIsRgb_ = false;
   int rows_ = 0;
   std::vector<JSAMPLE> buffer_;  // one row when the bitmap cannot take it directly
 };
@@ -199,7 +198,6 @@ void JpegReader::ChooseOutput() {
       set(jcsGray, 1, JCS_GRAYSCALE);
       break;
     case JCS_RGB:
-      fileIsRgb_ = true;
       set(jcsRgb, kRgbBytes, JCS_EXT_BGR);
       break;
     case JCS_YCbCr:

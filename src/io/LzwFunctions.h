@@ -35,8 +35,8 @@ using TPxGifLzwDecompress = void (*)(TPxStream& stream, int height, int width,
 using TPxGifLzwCompress = bool (*)(TPxStream& stream, int height, int width, int bits,
                                    const std::uint8_t* pixels, bool interlaced);
 
-// Process-wide codecs; null until the codecs install themselves. New
-// parameter records take them over.
+// Process-wide codecs, ours until a caller replaces them. New parameter
+// records take them over.
 struct TPxLzwCodecs {
   TPxTiffLzwDecompress tiffDecompress = nullptr;
   TPxTiffLzwCompress tiffCompress = nullptr;

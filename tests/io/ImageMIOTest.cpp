@@ -151,7 +151,7 @@ TEST(ImageMIOTest, FailedLoadsSetAbortingWithAReason) {
       {"  ", 0},
       {damaged, 1},  // a readable extension still gives an entry
       {unknown, 0},
-      {tiff, 0},  // the TIFF page loop is not built yet
+      {tiff, 0},  // too short for a TIFF header
   };
   for (const auto& c : cases) {
     TImageList list;
@@ -205,14 +205,7 @@ TEST(ImageMIOTest, SelectedImagesAreSavedInSelectionOrder) {
   mio.SaveTiffFile(path, true);
   EXPECT_EQ(mio.ParamsAt(3)->TiffImageIndex, 0);
   EXPECT_EQ(mio.ParamsAt(0)->TiffImageIndex, -1);  // not selected: untouched
-  if (mio.Aborting) {
-    // A failing writer stops the page loop; the old file stays as it was.
-    EXPECT_EQ(mio.ParamsAt(1)->TiffImageIndex, -1);
-    EXPECT_EQ(mio.ParamsAt(2)->TiffImageIndex, -1);
-    std::ifstream in(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old content");
-    GTEST_SKIP() << "TIFF writer not available: " << mio.LastError();
-  }
+  ASSERT_FALSE(mio.Aborting) << mio.LastError();
   EXPECT_EQ(mio.ParamsAt(1)->TiffImageIndex, 1);
   EXPECT_EQ(mio.ParamsAt(2)->TiffImageIndex, 2);
   TImageList loaded;
