@@ -222,7 +222,8 @@ void TPxTiffRowConverter::GrayRow(std::uint32_t width, std::uint8_t* pixels, std
   }
 }
 
-void TPxTiffRowConverter::Gray16Row(std::uint32_t width, std::uint8_t* pixels, std::uint8_t*) {
+void TPxTiffRowConverter::Gray16Row(std::uint32_t width, std::uint8_t* pixels,
+                                    std::uint8_t* alpha) {
   for (std::uint32_t x = 0; x < width; ++x) {
     std::uint16_t value = Sample(x, 0);
     if (layout_.photometric == kTiffWhiteIsZero)
@@ -233,6 +234,7 @@ void TPxTiffRowConverter::Gray16Row(std::uint32_t width, std::uint8_t* pixels, s
       const int shift = layout_.molliSoftware ? kMolliShift : kByteBits;
       PutGray(pixels + kRgbBytes * x, static_cast<std::uint8_t>(value >> shift));
     }
+    if (alpha != nullptr && layout_.samples >= 2) alpha[x] = Byte(x, 1);
   }
 }
 

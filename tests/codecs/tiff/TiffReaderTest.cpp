@@ -14,6 +14,7 @@
 #include "bitmap/Bitmap.h"
 #include "bitmap/Orientation.h"
 #include "codecs/tiff/TiffFileBuilder.h"
+#include "codecs/tiff/TiffLayout.h"
 #include "codecs/tiff/TiffReader.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
@@ -553,6 +554,26 @@ TEST(TiffReaderTest, SixteenBitGrayKeepsHighByteOrMolliBits) {
   EXPECT_EQ(Bgr(Decode(plain.Build())->bitmap), (Bytes{0x0A, 0x0A, 0x0A}));
   plain.Ascii(kTagSoftware, "Look@Molli v1.1 scanner");
   EXPECT_EQ(Bgr(Decode(plain.Build())->bitmap), (Bytes{0xAB, 0xAB, 0xAB}));
+}
+
+TEST(TiffReaderTest, SixteenBitGrayWithAlphaFillsTheMask) {
+  const std::uint16_t words[] = {0x1234, 0xFF00, 0xABCD, 0x8000};  // gray, alpha, gray, alpha
+  Bytes strip(sizeof words);
+  for (std::size_t i = 0; i < 4; ++i) StoreLE16(strip.data() + 2 * i, words[i]);
+  TiffFileBuilder b;
+  b.Page()
+      .Short(kTagImageWidth, 2)
+      .Short(kTagImageLength, 1)
+      .Shorts(kTagBitsPerSample, {16, 16})
+      .Short(kTagPhotometric, kTiffBlackIsZero)
+      .Short(kTagSamplesPerPixel, 2)
+      .Short(kTagExtraSamples, static_cast<std::uint16_t>(kExtraAssociatedAlpha))
+      .Strip(strip);
+  const auto d = Decode(b.Build());
+  ASSERT_FALSE(d->aborting);
+  EXPECT_EQ(Bgr(d->bitmap), (Bytes{0x12, 0x12, 0x12, 0xAB, 0xAB, 0xAB}));
+  ASSERT_NE(d->mask, nullptr);
+  EXPECT_EQ(MaskBytes(*d->mask), (Bytes{0xFF, 0x80}));
 }
 
 TEST(TiffReaderTest, HalfWidthYCbCrGivesTwoPixelsPerUnit) {
