@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QLineEdit>
 #include <QProgressBar>
+#include <csignal>
 #include <filesystem>
 
 #include "Oracle.h"
@@ -166,6 +168,28 @@ TEST_F(OutputListTest, AFailedSaveNamesTheFileAndKeepsTheOldOne) {
   ASSERT_EQ(app.messages.shown.size(), 1u);
   EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("keep.bmp")));
   EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// A file size limit makes the write fail half-way, as a full disk does; it
+// holds for root too.
+TEST_F(OutputListTest, AWriteThatFailsHalfWayKeepsTheOldFileAndSaysSo) {
+  AddImage(11);
+  const std::string target = dir.File("full.bmp");
+  WriteFile(target, {1, 2, 3});
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100;  // less than the bitmap's 414 bytes
+  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  SaveAs(target);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("full.bmp")))
+      << app.messages.shown[0].text.toStdString();
+  EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"full.bmp"});  // no temporary file left
 }
 
 TEST_F(OutputListTest, ASaveIntoAMissingFolderNamesTheFile) {
