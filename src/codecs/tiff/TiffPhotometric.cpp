@@ -96,8 +96,7 @@ std::size_t TiffStoredRowBytes(const TPxTiffLayout& layout, std::uint32_t width,
 TPxTiffRowConverter::TPxTiffRowConverter(const TPxTiffLayout& layout, TPxPixelFormat format,
                                          bool bigEndian, TPxIOParams* params)
     : layout_(layout), format_(format), bigEndian_(bigEndian), params_(params) {
-  const std::uint32_t compression = layout.compression;
-  const bool ccitt = compression >= kTiffCompressCcittRle && compression <= kTiffCompressCcittT6;
+  const bool ccitt = IsCcittCompression(layout.compression);
   // The CCITT decoder already gives 1 for white.
   invertBilevel_ = (layout.photometric == kTiffWhiteIsZero && !ccitt) ||
                    (layout.photometric == kTiffBlackIsZero && ccitt);

@@ -14,6 +14,7 @@
 #include "codecs/tiff/TiffIfd.h"
 #include "codecs/tiff/TiffLzw.h"
 #include "codecs/tiff/TiffPhotometric.h"
+#include "codecs/tiff/TiffTags.h"
 #include "io/ByteCursor.h"
 #include "io/Endian.h"
 #include "io/IOParams.h"
@@ -279,11 +280,6 @@ void DecodePlanarStrips(const TPxTiffPageTarget& page) {
   }
 }
 
-bool IsCcitt(std::uint32_t compression) {
-  return compression == kTiffCompressCcittRle || compression == kTiffCompressCcittT4 ||
-         compression == kTiffCompressCcittT6;
-}
-
 // CCITT strips of a 1-bit bitmap: each row decoded straight into its
 // scanline, with no strip buffer between.
 void DecodeCcittStrips(const TPxTiffPageTarget& page, const TPxTiffRowConverter& converter) {
@@ -319,7 +315,7 @@ void DecodeTiffStrips(const TPxTiffPageTarget& page) {
     return;
   }
   if (layout.planar != 1) return;
-  if (IsCcitt(layout.compression) && page.bitmap.PixelFormat() == px1g &&
+  if (IsCcittCompression(layout.compression) && page.bitmap.PixelFormat() == px1g &&
       page.bitmap.Width() == static_cast<int>(layout.width)) {
     TPxTiffRowConverter converter(layout, px1g, page.file.BigEndian(), page.params);
     if (converter.Supported()) DecodeCcittStrips(page, converter);

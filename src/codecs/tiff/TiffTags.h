@@ -243,6 +243,12 @@ enum TPxTiffCompressionTag : std::uint16_t {
   kTiffCompressDeflate = 32946,
 };
 
+// Whether the Compression tag names one of the CCITT codings.
+constexpr bool IsCcittCompression(std::uint32_t compression) {
+  return compression == kTiffCompressCcittRle || compression == kTiffCompressCcittT4 ||
+         compression == kTiffCompressCcittT6;
+}
+
 // ResolutionUnit: inch.
 constexpr std::uint16_t kTiffResolutionInch = 2;
 

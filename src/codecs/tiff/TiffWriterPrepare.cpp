@@ -230,11 +230,6 @@ void PrepareJpegPage(const TPxBitmap& bitmap, TPxIOParams& p, TPxTiffPage& page)
 
 }  // namespace
 
-bool TPxTiffPage::IsCcitt() const {
-  return compression == kTiffCompressCcittRle || compression == kTiffCompressCcittT4 ||
-         compression == kTiffCompressCcittT6;
-}
-
 std::size_t TPxTiffPage::RowBytes() const {
   return (static_cast<std::size_t>(Width()) * bitsPerSample * samples + 7) / 8;
 }

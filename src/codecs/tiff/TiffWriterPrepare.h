@@ -7,6 +7,7 @@
 #include "bitmap/Bitmap.h"
 #include "bitmap/Color.h"
 #include "codecs/Quantizer.h"
+#include "codecs/tiff/TiffTags.h"
 #include "io/LzwFunctions.h"
 
 class TPxIOParams;
@@ -32,7 +33,7 @@ struct TPxTiffPage {
   std::uint8_t jpegColorSpace = 0;  // JPEG pages: the colour space of their stream
   TPxTiffLzwCompress lzw = nullptr;
 
-  bool IsCcitt() const;
+  bool IsCcitt() const { return IsCcittCompression(compression); }
   int Width() const { return bitmap->Width(); }
   int Height() const { return bitmap->Height(); }
   // Bytes of a row in the file.
