@@ -129,6 +129,13 @@ class TiffReaderOracleTest : public ::testing::Test {
                                    std::to_string(height) + " " + path);
     return path;
   }
+  // Runs a tool's `command`, which writes `path`, and checks that our decode
+  // of `path` matches Pillow's.
+  void ExpectToolFileLikePillow(const std::string& command, const std::string& path,
+                                const std::string& label) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << label;
+    ExpectSamePixels(path, label);
+  }
   // Our decode of `path` matches Pillow's.
   void ExpectSamePixels(const std::string& path, const std::string& label, int page = 0) {
     const auto ours = Decode(ReadFile(path), page);
@@ -203,11 +210,8 @@ TEST_F(TiffReaderOracleTest, TiffcpFilesDecodeLikePillow) {
     const std::string label = std::string(c.mode) + " " + c.options;
     const std::string source = Source(c.mode, 37, 11);
     const std::string target = dir_.File("out.tif");
-    ASSERT_EQ(
-        std::system((std::string(kTiffcp) + " " + c.options + " " + source + " " + target).c_str()),
-        0)
-        << label;
-    ExpectSamePixels(target, label);
+    ExpectToolFileLikePillow(std::string(kTiffcp) + " " + c.options + " " + source + " " + target,
+                             target, label);
   }
 }
 
@@ -227,11 +231,8 @@ TEST_F(TiffReaderOracleTest, ImageMagickFilesDecodeLikePillow) {
     const std::string label = std::string(c.mode) + " " + c.options;
     const std::string source = Source(c.mode, 29, 9);
     const std::string target = dir_.File("im.tif");
-    ASSERT_EQ(std::system(
-                  (std::string(kConvert) + " " + source + " " + c.options + " " + target).c_str()),
-              0)
-        << label;
-    ExpectSamePixels(target, label);
+    ExpectToolFileLikePillow(std::string(kConvert) + " " + source + " " + c.options + " " + target,
+                             target, label);
   }
 }
 
@@ -251,12 +252,10 @@ TEST_F(TiffReaderOracleTest, SixteenBitColourFilesDecodeLikePillow) {
     const std::string label = std::string(c.mode) + " 16-bit " + c.options;
     const std::string wide = dir_.File("wide.tif");
     const std::string target = dir_.File("out16.tif");
-    ASSERT_EQ(std::system((std::string(kConvert) + " " + Source(c.mode, 37, 11) + " -depth 16 " +
-                           wide + " && " + kTiffcp + " " + c.options + " " + wide + " " + target)
-                              .c_str()),
-              0)
-        << label;
-    ExpectSamePixels(target, label);
+    ExpectToolFileLikePillow(std::string(kConvert) + " " + Source(c.mode, 37, 11) + " -depth 16 " +
+                                 wide + " && " + kTiffcp + " " + c.options + " " + wide + " " +
+                                 target,
+                             target, label);
   }
 }
 

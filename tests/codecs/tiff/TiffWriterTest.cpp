@@ -131,10 +131,11 @@ Page Decode(const Bytes& file, int index = 0) {
   return page;
 }
 
-std::string Tiffdump(const Bytes& file) {
+// tiffdump's listing of the file; `options` such as "-o OFFSET" go first.
+std::string Tiffdump(const Bytes& file, const std::string& options = "") {
   TempDir dir;
   SaveBytes(dir / "dump.tif", file);
-  return RunTool(std::string(kTiffdump) + " " + (dir / "dump.tif").string());
+  return RunTool(std::string(kTiffdump) + " " + options + " " + (dir / "dump.tif").string());
 }
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) { return LoadLE32(&b[at]); }
@@ -935,10 +936,7 @@ TEST(TiffWriterTest, ExifAndGpsIfdsReadBackWithTiffdump) {
     const std::size_t open = line.find('<');
     EXPECT_NE(open, std::string::npos) << tag << " missing:\n" << page;
     if (open == std::string::npos) return std::string();
-    const std::string offset = line.substr(open + 1, line.find('>') - open - 1);
-    TempDir dir;
-    SaveBytes(dir / "exif.tif", file.bytes);
-    return RunTool(std::string(kTiffdump) + " -o " + offset + " " + (dir / "exif.tif").string());
+    return Tiffdump(file.bytes, "-o " + line.substr(open + 1, line.find('>') - open - 1));
   };
   const std::string exif = subDirectory("34665 (0x8769)");
   for (const char* line :
