@@ -5,7 +5,7 @@
 
 #include "BenchImages.h"
 #include "CodecLoops.h"
-#include "codecs/Bmp.h"
+#include "codecs/bmp/Bmp.h"
 
 namespace {
 

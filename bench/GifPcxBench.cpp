@@ -8,8 +8,8 @@
 
 #include "BenchImages.h"
 #include "CodecLoops.h"
-#include "codecs/GifLzw.h"
-#include "codecs/Pcx.h"
+#include "codecs/gif/GifLzw.h"
+#include "codecs/pcx/Pcx.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "BenchImages.h"
-#include "io/ImageIO.h"
+#include "formats/ImageIO.h"
 
 namespace {
 

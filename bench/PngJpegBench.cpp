@@ -17,8 +17,8 @@
 
 #include "BenchImages.h"
 #include "CodecLoops.h"
-#include "codecs/Jpeg.h"
-#include "codecs/Png.h"
+#include "codecs/jpeg/Jpeg.h"
+#include "codecs/png/Png.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "BenchImages.h"
 #include "bitmap/Bitmap.h"
-#include "codecs/Quantizer.h"
+#include "bitmap/Quantizer.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "BenchImages.h"
+#include "base/ByteCursor.h"
 #include "codecs/tiff/Ccitt.h"
 #include "codecs/tiff/PackBits.h"
 #include "codecs/tiff/TiffLzw.h"
-#include "io/ByteCursor.h"
 #include "io/Stream.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/Bmp.h"
 #include "TouchRows.h"
+#include "codecs/bmp/Bmp.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "codecs/BmpRle.h"
+#include "codecs/bmp/BmpRle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codecs/tiff/TiffProbe.h"
-#include "io/FormatDetection.h"
+#include "formats/FormatDetection.h"
 #include "io/Stream.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/ImageMIO.h"
+#include "formats/ImageMIO.h"
 #include "io/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "codecs/GifLzw.h"
+#include "codecs/gif/GifLzw.h"
 #include "io/Stream.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/Gif.h"
 #include "TouchRows.h"
+#include "codecs/gif/Gif.h"
 
 namespace {
 

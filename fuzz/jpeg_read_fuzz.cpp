@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/Jpeg.h"
 #include "TouchRows.h"
+#include "codecs/jpeg/Jpeg.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "base/ByteCursor.h"
 #include "codecs/tiff/PackBits.h"
-#include "io/ByteCursor.h"
 #include "io/Stream.h"
 
 namespace {

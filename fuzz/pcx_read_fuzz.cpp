@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/Pcx.h"
 #include "TouchRows.h"
+#include "codecs/pcx/Pcx.h"
 
 namespace {
 

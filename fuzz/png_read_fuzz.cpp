@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/Png.h"
 #include "TouchRows.h"
+#include "codecs/png/Png.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "TouchRows.h"
 #include "bitmap/Bitmap.h"
 #include "codecs/tiff/TiffReader.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"
-#include "TouchRows.h"
 
 namespace {
 

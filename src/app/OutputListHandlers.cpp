@@ -7,7 +7,8 @@
 
 #include "app/FileFilters.h"
 #include "app/SecretForm.h"
-#include "io/FileFormats.h"
+#include "formats/FileFormats.h"
+#include "formats/ListFileNames.h"
 #include "platform/UiServices.h"
 #include "widgets/BitmapImage.h"
 #include "widgets/ImageMView.h"
@@ -16,7 +17,6 @@
 namespace {
 
 // Only this extension, compared case-sensitively, saves one multi-page file.
-const QString kMultiPageExtension = QStringLiteral("tif");
 const QString kSaveFailedCaption = QStringLiteral("Save failed");
 
 // An extension that no format knows writes nothing and says nothing.
@@ -63,9 +63,9 @@ void TSecretForm::bt_SaveAsClick() {
   }
   const QFileInfo target(*chosen);
   const std::string path = chosen->toStdString();
-  if (target.suffix() == kMultiPageExtension) {
+  if (const TPxFormatDeclaration* format = MultiPageFormatOfName(path)) {
     TImageMIO& io = ImageMView2->MultiIO();
-    io.SaveTiffFile(path, true);  // throws when the file cannot be created
+    io.SavePagesFile(path, true, *format);  // throws when the file cannot be created
     if (io.Aborting) ReportSaveFailure(io.LastError());
   } else {
     auto save = [this](int index, const std::string& file) {

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstring>
 
+#include "base/Endian.h"
 #include "bitmap/Bitmap.h"
-#include "io/Endian.h"
 #include "platform/PhysicalMemory.h"
 
 namespace {

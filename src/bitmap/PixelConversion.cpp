@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Endian.h"
 #include "bitmap/CieLab.h"
 #include "bitmap/GrayWeights.h"
-#include "codecs/Quantizer.h"
-#include "io/Endian.h"
+#include "bitmap/Quantizer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bitmap/Bitmap.h"
-#include "io/ImageList.h"
+#include "formats/ImageList.h"
 #include "proc/ImageProc.h"
 #include "proc/ProcTarget.h"
 

@@ -10,10 +10,10 @@
 #include "cli/KeywordPrompt.h"
 #include "cli/ListSave.h"
 #include "cli/ProgressBar.h"
+#include "formats/ImageList.h"
+#include "formats/ImageMIO.h"
 #include "io/FileStream.h"
 #include "io/IOParamFields.h"
-#include "io/ImageList.h"
-#include "io/ImageMIO.h"
 #include "key/KeyFile.h"
 #include "key/KeyGenerator.h"
 

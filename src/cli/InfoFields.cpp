@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "io/FileFormats.h"
+#include "formats/FileFormats.h"
 #include "io/IOParamFields.h"
 
 namespace {

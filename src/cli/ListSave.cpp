@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/CliError.h"
-#include "io/ListFileNames.h"
+#include "formats/ListFileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -36,9 +36,9 @@ class TWrittenFiles {
   bool kept_ = false;
 };
 
-void SaveMultiPage(TImageMIO& mio, const std::string& path) {
+void SaveMultiPage(TImageMIO& mio, const std::string& path, const TPxFormatDeclaration& format) {
   try {
-    mio.SaveTiffFile(path, true);
+    mio.SavePagesFile(path, true, format);
   } catch (const std::runtime_error& error) {
     throw WorkError(error.what());
   }
@@ -63,8 +63,8 @@ void SaveOnePerFile(TImageList& list, TImageMIO& mio, const std::string& path) {
 
 void SaveAllAs(TImageList& list, TImageMIO& mio, const std::string& path) {
   SelectAllInOrder(list);
-  if (IsMultiPageTiffName(path)) {
-    SaveMultiPage(mio, path);
+  if (const TPxFormatDeclaration* format = MultiPageFormatOfName(path)) {
+    SaveMultiPage(mio, path, *format);
   } else {
     SaveOnePerFile(list, mio, path);
   }

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "io/ImageList.h"
-#include "io/ImageMIO.h"
+#include "formats/ImageList.h"
+#include "formats/ImageMIO.h"
 
 // Saves every image of the list as the output list saves its selected
 // entries. On failure throws a work error naming the file, and removes

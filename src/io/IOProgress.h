@@ -1,6 +1,6 @@
 #pragma once
 
-#include "proc/ProcEvents.h"
+#include "base/Events.h"
 
 // The progress record passed to every codec: the handler, its sender, the
 // percentage per processed row, and the owner's Aborting flag, which a codec

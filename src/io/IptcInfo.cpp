@@ -6,7 +6,7 @@
 #include <iterator>
 #include <utility>
 
-#include "io/Endian.h"
+#include "base/Endian.h"
 
 namespace {
 

@@ -35,8 +35,8 @@ using TPxGifLzwDecompress = void (*)(TPxStream& stream, int height, int width,
 using TPxGifLzwCompress = bool (*)(TPxStream& stream, int height, int width, int bits,
                                    const std::uint8_t* pixels, bool interlaced);
 
-// Process-wide codecs, ours until a caller replaces them. New parameter
-// records take them over.
+// Process-wide codecs, installed when the format registry is built; new
+// parameter records take them over.
 struct TPxLzwCodecs {
   TPxTiffLzwDecompress tiffDecompress = nullptr;
   TPxTiffLzwCompress tiffCompress = nullptr;
@@ -44,3 +44,10 @@ struct TPxLzwCodecs {
   TPxGifLzwCompress gifCompress = nullptr;
 };
 TPxLzwCodecs& LzwCodecs();
+
+// The record's codec, else the process-wide one, else the codec's own.
+template <class Codec>
+Codec ChooseLzwCodec(Codec fromRecord, Codec processWide, Codec own) {
+  if (fromRecord != nullptr) return fromRecord;
+  return processWide != nullptr ? processWide : own;
+}

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "io/Endian.h"
+#include "base/Endian.h"
 #include "io/Stream.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "io/Endian.h"
+#include "base/Endian.h"
 #include "proc/ImageProc.h"
 #include "proc/UndoCaptions.h"
 

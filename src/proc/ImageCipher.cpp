@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "io/Endian.h"
+#include "base/Endian.h"
 #include "proc/CipherKernels.h"
 #include "proc/UndoCaptions.h"
 

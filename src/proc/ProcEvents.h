@@ -2,14 +2,7 @@
 
 #include <functional>
 
-// Base of objects that raise events; events pass the raising object.
-class TPxObject {
- public:
-  virtual ~TPxObject() = default;
-};
-
-using TPxProgressEvent = std::function<void(TPxObject* sender, int per)>;
-using TNotifyEvent = std::function<void(TPxObject* sender)>;
+#include "base/Events.h"
 
 enum TPxUndoSource {
   pxuUnknown,

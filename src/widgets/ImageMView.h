@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "io/ImageList.h"
-#include "io/ImageMIO.h"
+#include "formats/ImageList.h"
+#include "formats/ImageMIO.h"
 #include "widgets/ThumbnailLayout.h"
 #include "widgets/VclFont.h"
 

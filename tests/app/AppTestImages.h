@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bitmap/PixelRows.h"
-#include "io/ImageMIO.h"
+#include "formats/ImageMIO.h"
 #include "io/TestImages.h"
 #include "proc/ImageProc.h"
 

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/AppFakes.h"
 #include "Oracle.h"
+#include "app/AppFakes.h"
 #include "app/AppTestImages.h"
 #include "widgets/FlatSpeedButton.h"
 #include "widgets/ImageMView.h"

@@ -4,9 +4,9 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 
+#include "app/AppFakes.h"
 #include "app/SplashDelay.h"
 #include "app/StartUp.h"
-#include "app/AppFakes.h"
 #include "io/TestImages.h"
 #include "widgets/FlatSpeedButton.h"
 #include "widgets/ImageMView.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Oracle.h"
-#include "codecs/GifTestSupport.h"
+#include "codecs/gif/GifTestSupport.h"
 #include "io/TestImages.h"
 
 extern char** environ;

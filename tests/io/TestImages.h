@@ -11,7 +11,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/PixelRows.h"
-#include "io/ImageIO.h"
+#include "formats/ImageIO.h"
 
 // A fresh directory under the test temp dir, removed with the object.
 class TempDirectory {

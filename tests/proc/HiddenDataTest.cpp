@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
+#include "Oracle.h"
 #include "bitmap/Bitmap.h"
 #include "proc/ImageProc.h"
-#include "Oracle.h"
 #include "proc/ProcTestSupport.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Oracle.h"
 #include "bitmap/Bitmap.h"
 #include "proc/CipherKernels.h"
 #include "proc/ImageCipher.h"
 #include "proc/ImageProc.h"
-#include "Oracle.h"
 #include "proc/ProcTestSupport.h"
 #include "proc/UndoCaptions.h"
 

@@ -2,11 +2,11 @@
 #include <array>
 #include <cstdint>
 
+#include "base/Endian.h"
 #include "codecs/tiff/BitReverse.h"
 #include "codecs/tiff/Ccitt.h"
 #include "codecs/tiff/CcittChanges.h"
 #include "codecs/tiff/CcittTables.h"
-#include "io/Endian.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ByteCursor.h"
 #include "codecs/tiff/BitReverse.h"
-#include "io/ByteCursor.h"
 #include "io/Stream.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/ByteCursor.h"
+#include "base/Endian.h"
 #include "codecs/tiff/TiffIfd.h"
-#include "io/ByteCursor.h"
-#include "io/Endian.h"
 #include "io/Stream.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/Endian.h"
 #include "codecs/tiff/TiffWriter.h"
-#include "io/Endian.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"
 

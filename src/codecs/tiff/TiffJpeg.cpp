@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Endian.h"
 #include "bitmap/Bitmap.h"
-#include "codecs/Jpeg.h"
-#include "codecs/JpegSegments.h"
+#include "codecs/jpeg/Jpeg.h"
+#include "codecs/jpeg/JpegSegments.h"
 #include "codecs/tiff/TiffIfd.h"
 #include "codecs/tiff/TiffTags.h"
-#include "io/Endian.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Endian.h"
 #include "codecs/tiff/BitReverse.h"
-#include "io/Endian.h"
 #include "io/Stream.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "base/Endian.h"
 #include "codecs/tiff/TiffTags.h"
 #include "io/ColorConversion.h"
-#include "io/Endian.h"
 
 namespace {
 

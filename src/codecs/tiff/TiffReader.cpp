@@ -7,7 +7,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Orientation.h"
-#include "codecs/Resolution.h"
+#include "codecs/common/Resolution.h"
 #include "codecs/tiff/TiffExifReader.h"
 #include "codecs/tiff/TiffIfd.h"
 #include "codecs/tiff/TiffJpeg.h"

@@ -6,6 +6,8 @@
 #include <span>
 #include <utility>
 
+#include "base/ByteCursor.h"
+#include "base/Endian.h"
 #include "bitmap/Bitmap.h"
 #include "codecs/tiff/BitReverse.h"
 #include "codecs/tiff/Ccitt.h"
@@ -15,8 +17,6 @@
 #include "codecs/tiff/TiffLzw.h"
 #include "codecs/tiff/TiffPhotometric.h"
 #include "codecs/tiff/TiffTags.h"
-#include "io/ByteCursor.h"
-#include "io/Endian.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/LzwFunctions.h"
@@ -56,9 +56,9 @@ Bytes ReadBlock(const TPxTiffPageTarget& page, const std::vector<std::uint32_t>&
 
 bool DecodeLzw(const Bytes& raw, std::size_t rowBytes, std::uint32_t rows, TPxIOParams* params,
                Bytes& out) {
-  TPxTiffLzwDecompress decompress = params != nullptr ? params->TiffLzwDecompress : nullptr;
-  if (decompress == nullptr) decompress = LzwCodecs().tiffDecompress;
-  if (decompress == nullptr) return false;
+  const TPxTiffLzwDecompress decompress = ChooseLzwCodec(
+      params != nullptr ? params->TiffLzwDecompress : nullptr, LzwCodecs().tiffDecompress,
+      TiffLzwDecode);
   if (raw.empty()) return true;
   TPxLzwState state;
   bool ok = true;

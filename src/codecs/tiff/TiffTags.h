@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "io/Endian.h"
+#include "base/Endian.h"
 
 // Numbers of the TIFF file structure shared by the reader and the writer.
 

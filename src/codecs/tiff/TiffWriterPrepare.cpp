@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "bitmap/Mask.h"
-#include "codecs/RgbSource.h"
-#include "codecs/TwoColour.h"
+#include "codecs/common/RgbSource.h"
+#include "codecs/common/TwoColour.h"
+#include "codecs/tiff/TiffLzw.h"
 #include "codecs/tiff/TiffTags.h"
 #include "io/IOParams.h"
 
@@ -137,8 +138,8 @@ std::uint16_t CompressionTagOf(const TPxIOParams& p, TPxTiffPage& page) {
     case tcG3Fax2D: page.t4TwoDimensional = true; return kTiffCompressCcittT4;
     case tcG4Fax: return kTiffCompressCcittT6;
     case tcLzw:
-      page.lzw = p.TiffLzwCompress != nullptr ? p.TiffLzwCompress : LzwCodecs().tiffCompress;
-      return page.lzw != nullptr ? kTiffCompressLzw : kTiffCompressNone;
+      page.lzw = ChooseLzwCodec(p.TiffLzwCompress, LzwCodecs().tiffCompress, TiffLzwEncode);
+      return kTiffCompressLzw;
     case tcPackBits: return kTiffCompressPackBits;
     case tcZip:
     case tcDeflate: return kTiffCompressDeflate;

@@ -6,7 +6,7 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Color.h"
-#include "codecs/Quantizer.h"
+#include "bitmap/Quantizer.h"
 #include "codecs/tiff/TiffTags.h"
 #include "io/LzwFunctions.h"
 

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "Oracle.h"
 #include "codecs/tiff/Ccitt.h"
 #include "codecs/tiff/CcittChanges.h"
 #include "codecs/tiff/CcittTables.h"
 #include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffStripFile.h"
-#include "Oracle.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <span>
 #include <vector>
 
+#include "base/ByteCursor.h"
 #include "codecs/tiff/PackBits.h"
 #include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffStripFile.h"
-#include "io/ByteCursor.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Endian.h"
 #include "codecs/tiff/TiffTags.h"
-#include "io/Endian.h"
 
 namespace tiff_test {
 

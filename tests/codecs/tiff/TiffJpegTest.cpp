@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Oracle.h"
-#include "codecs/JpegTestSupport.h"
+#include "codecs/jpeg/JpegTestSupport.h"
 #include "codecs/tiff/TiffFileBuilder.h"
 #include "codecs/tiff/TiffReader.h"
 #include "codecs/tiff/TiffWriter.h"

@@ -16,10 +16,10 @@
 #include "codecs/tiff/TiffFileBuilder.h"
 #include "codecs/tiff/TiffLayout.h"
 #include "codecs/tiff/TiffReader.h"
+#include "formats/ImageList.h"
+#include "formats/ImageMIO.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
-#include "io/ImageList.h"
-#include "io/ImageMIO.h"
 #include "io/Stream.h"
 #include "io/TestImages.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "io/ByteCursor.h"
-#include "io/Endian.h"
+#include "base/ByteCursor.h"
+#include "base/Endian.h"
 
 namespace tiff_test {
 

@@ -1,0 +1,105 @@
+#include "formats/ImageIO.h"
+
+#include <array>
+#include <string_view>
+
+#include "bitmap/Bitmap.h"
+#include "formats/FormatList.h"
+#include "formats/FormatDetection.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array kInternetPrefixes = {"http://"sv, "https://"sv, "ftp://"sv};
+constexpr auto kVideoExtension = ".avi"sv;
+
+bool IsInternetAddress(const std::string& fileName) {
+  const std::string lower = LowerCase(fileName);
+  for (std::string_view prefix : kInternetPrefixes) {
+    if (lower.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TImageIO::TImageIO(TPxBitmap* bitmap) : bitmap_(bitmap), params_(this) {}
+
+TImageIO::~TImageIO() = default;
+
+TPxBitmap* TImageIO::AttachedBitmap() const {
+  return view_ != nullptr ? view_->IOBitmap() : bitmap_;
+}
+
+bool TImageIO::OwnerBitmapSize(int& width, int& height) const {
+  const TPxBitmap* bitmap = AttachedBitmap();
+  if (bitmap == nullptr) return false;
+  width = bitmap->Width();
+  height = bitmap->Height();
+  return true;
+}
+
+void TImageIO::ResolutionChanged(int dpiX, int dpiY) {
+  if (view_ != nullptr) view_->IOResolutionChanged(dpiX, dpiY);
+}
+
+void TImageIO::LoadFromFile(const std::string& fileName) {
+  const TPxFileType id = DetectFileFormat(fileName, false);
+  if (id != ftUnknown) {
+    LoadFromFileFormat(fileName, id);
+  } else {
+    LoadByExtension(fileName);
+  }
+}
+
+void TImageIO::LoadFromFileFormat(const std::string& fileName, TPxFileType id) {
+  const TPxFileFormatInfo* record = FormatInfoById(id);
+  if (record == nullptr) {
+    Begin();
+    Fail(fileName + ": unsupported file format");
+    FinishWork();
+  } else if (!record->Internal) {
+    LoadWithRegisteredReader(fileName, *record);
+  } else if (const TPxFormatDeclaration* codec = DeclarationFor(id)) {
+    LoadFormatFile(fileName, *codec);
+  } else {
+    LoadByExtension(fileName);
+  }
+}
+
+void TImageIO::LoadByExtension(const std::string& fileName) {
+  Begin();
+  if (AttachedBitmap() == nullptr) return Fail(fileName + ": no bitmap to load into");
+  if (fileName.empty()) {
+    Fail("no file name given");
+    return FinishWork();
+  }
+  const std::string extension = ExtractLowerExt(fileName, true);
+  const TPxFileFormatInfo* record = FormatInfoByExtension(extension);
+  if (IsInternetAddress(fileName)) {
+    Fail(fileName + ": internet addresses are not loaded");
+  } else if (extension == kVideoExtension) {
+    Fail(fileName + ": video files are not supported");
+  } else if (record == nullptr) {
+    Fail(fileName + ": unknown file format");
+  } else if (const TPxFormatDeclaration* codec =
+                 record->Internal ? DeclarationFor(record->FileType) : nullptr) {
+    return LoadFormatFile(fileName, *codec);
+  } else {
+    return LoadWithRegisteredReader(fileName, *record);
+  }
+  FinishWork();
+}
+
+void TImageIO::SaveToFile(const std::string& fileName) {
+  Begin();
+  if (fileName.empty()) return Fail("no file name given");
+  const std::string extension = ExtractLowerExt(fileName, true);
+  if (const TPxFormatDeclaration* format = DeclarationForSaveExtension(extension)) {
+    return SaveToFileFormat(fileName, format->id);
+  }
+  const TPxFileFormatInfo* record = FormatInfoByExtension(extension);
+  if (record == nullptr) return Fail(fileName + ": unknown file extension, nothing written");
+  SaveWithRegisteredWriter(fileName, *record);
+}

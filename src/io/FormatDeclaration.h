@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "io/CodecCall.h"
+#include "io/FileTypes.h"
+#include "io/FormatProbe.h"
+
+// A content probe and its place in the detection chain (lower runs first).
+struct TPxFormatProbe {
+  int step;
+  bool (*matches)(const TPxProbeInput& in);
+};
+
+// How the multi-image loader puts a file of the format into a list.
+enum class TPxFrameLoad {
+  single,     // one image through the single-image route
+  pages,      // every page one image, through readPage
+  animation,  // every frame drawn over the earlier ones
+};
+
+// Everything the program knows about one format, declared beside its codec.
+// The registry, detection, the save dispatch and the multi-image loader are
+// built from these.
+struct TPxFormatDeclaration {
+  TPxFileType id = ftUnknown;
+  std::string_view fullName;
+  // Upper case, no dots, separated by ";": the registry's extensions, which
+  // also choose the format on load and save.
+  std::string_view extensions;
+  // More extensions that choose the writer on save, in the same form.
+  std::string_view saveExtensions;
+  std::uint16_t paramsPages = 0;
+  // Whether the registry lists the format, and whether its record says it
+  // reads and writes.
+  bool registered = true;
+  bool reads = false;
+  bool writes = false;
+  std::string_view streamTag;       // tag of the stream header
+  TPxCodecFunction load = nullptr;  // null while the format has no reader
+  TPxCodecFunction save = nullptr;  // null while the format has no writer
+  std::span<const TPxFormatProbe> probes;
+  TPxFrameLoad frames = TPxFrameLoad::single;
+  TPxPageReader readPage = nullptr;   // pages: one page of the file
+  TPxPageWriter writePage = nullptr;  // a list saved as the pages of one file
+};
