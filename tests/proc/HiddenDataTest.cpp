@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
+#include "proc/HiddenData.h"
 #include "proc/ImageProc.h"
 #include "Oracle.h"
 #include "proc/ProcTestSupport.h"
@@ -146,7 +148,11 @@ TEST(HiddenDataTest, CapacityFollowsCarrierSize) {
     auto bitmap = MakeImage(c.width, c.height, Storage::Memory);
     TImageProc proc(*bitmap);
     EXPECT_EQ(proc.HiddenDataCapacity(), c.capacity) << c.width << "x" << c.height;
+    EXPECT_EQ(HiddenDataRoom(c.width, c.height), c.capacity) << c.width << "x" << c.height;
   }
+  // 3 x 65536 x 65536 carrier bytes hold more than 32 bits can count.
+  EXPECT_EQ(HiddenDataRoom(65536, 65536), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(HiddenDataRoom(0, 0), -8);
 }
 
 TEST(HiddenDataTest, CarrierBytesMoveUpByOneExcept255) {
