@@ -150,8 +150,8 @@ TEST(HiddenDataTest, CapacityFollowsCarrierSize) {
     EXPECT_EQ(proc.HiddenDataCapacity(), c.capacity) << c.width << "x" << c.height;
     EXPECT_EQ(HiddenDataRoom(c.width, c.height), c.capacity) << c.width << "x" << c.height;
   }
-  // 3 x 65536 x 65536 carrier bytes hold more than 32 bits can count.
-  EXPECT_EQ(HiddenDataRoom(65536, 65536), std::numeric_limits<std::int32_t>::max());
+  // 3 x 100000 x 100000 / 8 bytes are more than a signed 32-bit size counts.
+  EXPECT_EQ(HiddenDataRoom(100000, 100000), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(HiddenDataRoom(0, 0), -8);
 }
 
