@@ -376,6 +376,12 @@ def frame():
     return im
 
 
+def save_button(draw, size, name):
+    """A button strip and its twice-as-large twin for screens at 200 %."""
+    save(button_strip(draw, size), ICON_DIR, name)
+    save(button_strip(draw, 2 * size), ICON_DIR, name + "@2x")
+
+
 def save(im, directory, name):
     os.makedirs(directory, exist_ok=True)
     im.save(os.path.join(directory, name + ".png"), optimize=True)
@@ -383,9 +389,9 @@ def save(im, directory, name):
 
 def main():
     for name, draw in BUTTONS.items():
-        save(button_strip(draw, 32), ICON_DIR, name)
+        save_button(draw, 32, name)
     for name, draw in SMALL_BUTTONS.items():
-        save(button_strip(draw, 24), ICON_DIR, name)
+        save_button(draw, 24, name)
     save(splash(), IMAGE_DIR, "splash")
     save(product(), IMAGE_DIR, "product")
     save(frame(), IMAGE_DIR, "frame")

@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev
   imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl
   qt6-base-dev fonts-liberation2
+  dpkg-dev fakeroot file lintian appstream xvfb xauth
 )
 
 as_root() {
@@ -35,4 +36,20 @@ configure_and_build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@"
   cmake --build "$ROOT/$dir" -j "$JOBS"
+}
+
+# build_package DIR: the Debian package of the build in DIR; prints its path.
+build_package() {
+  local dir="$ROOT/$1"
+  rm -f "$dir"/veilpix_*.deb
+  (cd "$dir" && cpack -G DEB >&2)
+  ls "$dir"/veilpix_*.deb
+}
+
+# check_package DEB: its control data and files, then lintian (errors fail).
+check_package() {
+  local deb="$1"
+  dpkg-deb --info "$deb"
+  dpkg-deb --contents "$deb"
+  lintian --fail-on error "$deb"
 }

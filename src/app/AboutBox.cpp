@@ -74,7 +74,7 @@ TAboutBox::TAboutBox(TUiServices& services, QWidget* parent)
 
   SpeedButton1 = new TFlatSpeedButton(this);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  SpeedButton1->SetGlyph(QPixmap(QStringLiteral(":/icons/ok.png")));
+  SpeedButton1->SetGlyph(LoadGlyphStrip(QStringLiteral(":/icons/ok.png")));
   SpeedButton1->SetCaption(QStringLiteral("Ok"));
   SpeedButton1->SetCaptionColor(kOkCaptionColor);
   SpeedButton1->SetGlyphLayout(TButtonLayout::blGlyphLeft);

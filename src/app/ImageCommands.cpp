@@ -1,18 +1,36 @@
 // The commands on the central view's image.
 
 #include <QLineEdit>
+#include <algorithm>
 
 #include "app/KeyForm.h"
 #include "app/SecretForm.h"
 #include "app/SystemText.h"
 #include "platform/UiServices.h"
+#include "proc/HiddenData.h"
 #include "widgets/ImageView.h"
 
 namespace {
 
 const QString kWarningCaption = QStringLiteral("Warning");
+const QString kTextBoxTip = QStringLiteral("Write or Read Hidden Text");
 
 }  // namespace
+
+QString TSecretForm::TextRoomText() const {
+  const TPxBitmap& image = ImageView1->ViewBitmap();
+  const std::int32_t room = ImageView1->IsViewEmpty() ? 0 : std::max(0, HiddenDataRoom(image.Width(), image.Height()));
+  const auto used = static_cast<qint64>(ToSystemText(Edit1->text()).size());
+  QString text = QStringLiteral("Room for hidden text: %1 bytes; this text takes %2").arg(room).arg(used);
+  if (used > room) text += QStringLiteral(" - too long for this image");
+  return text;
+}
+
+void TSecretForm::ShowTextRoom(bool onStatusLine) {
+  const QString room = TextRoomText();
+  Edit1->setToolTip(kTextBoxTip + QLatin1Char('\n') + room);
+  if (onStatusLine) SetStatus(room);
+}
 
 std::string TSecretForm::Keyword() const { return keyForm_ != nullptr ? keyForm_->Keyword() : std::string(); }
 
@@ -33,8 +51,8 @@ void TSecretForm::bt_AddHiddenClick() {
   if (static_cast<std::int64_t>(text.size()) > room) {
     // A cut-off text would be lost without a word: refuse it instead.
     services_.messages.Show(this,
-                            QStringLiteral("The text is too long for this image: it holds at most %1 characters, "
-                                           "the text has %2. Nothing was hidden.")
+                            QStringLiteral("The text is too long for this image: it holds at most %1 bytes of text, "
+                                           "the text takes %2. Nothing was hidden.")
                                 .arg(std::max<std::int64_t>(room, 0))
                                 .arg(text.size()),
                             kWarningCaption, TMessageIcon::Warning);

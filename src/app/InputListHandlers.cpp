@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppSettings.h"
 #include "app/FileFilters.h"
 #include "app/SecretForm.h"
 #include "app/SystemText.h"
@@ -35,13 +36,19 @@ void AppendFileNames(std::vector<std::string>& names, const std::string& fileNam
 }  // namespace
 
 void TSecretForm::bt_OpenImageClick() {
-  const std::optional<QString> chosen = ChooseFile(services_.dialogs, this, OpenImageRequest());
+  TFileDialogRequest request = OpenImageRequest();
+  request.directory = LastFolder(TDialogFolder::Open);
+  const std::optional<QString> chosen = ChooseFile(services_.dialogs, this, request);
   if (!chosen) return;
+  RememberFolder(TDialogFolder::Open, *chosen);
+  LoadInputFiles({*chosen});
+}
+
+void TSecretForm::LoadInputFiles(const QStringList& files) {
   SetStatus(kLoadingText);
   std::vector<std::string> names;
   for (int i = 0; i < ImageMView1->EntryCount(); ++i) names.push_back(ImageMView1->TopCaption(i).Text);
 
-  const QStringList files{*chosen};
   ProgressBar2->setMaximum(static_cast<int>(files.size()));
   ProgressBar2->show();
   int k = 0;

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <string>
 
+#include "app/AppSettings.h"
 #include "app/FileFilters.h"
 #include "app/SecretForm.h"
 #include "formats/FileFormats.h"
@@ -56,11 +57,14 @@ void TSecretForm::ReportSaveFailure(const std::string& why) {
 void TSecretForm::bt_SaveAsClick() {
   if (ImageMView2->EntryCount() == 0) return;
   ProgressBar2->show();
-  const std::optional<QString> chosen = ChooseFile(services_.dialogs, this, SaveImageRequest());
+  TFileDialogRequest request = SaveImageRequest();
+  request.directory = LastFolder(TDialogFolder::Save);
+  const std::optional<QString> chosen = ChooseFile(services_.dialogs, this, request);
   if (!chosen) {
     ProgressBar2->hide();
     return;
   }
+  RememberFolder(TDialogFolder::Save, *chosen);
   const QFileInfo target(*chosen);
   const std::string path = chosen->toStdString();
   if (const TPxFormatDeclaration* format = MultiPageFormatOfName(path)) {

@@ -1,9 +1,15 @@
 #include "app/SecretForm.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QShowEvent>
+#include <QUrl>
 
 #include "app/AboutBox.h"
+#include "app/AppSettings.h"
 #include "app/ErrorHandler.h"
 #include "app/HelpDocument.h"
 #include "app/SplashDelay.h"
@@ -17,6 +23,7 @@ TSecretForm::TSecretForm(TUiServices& services, QString executableDir, QWidget* 
     : QWidget(parent), services_(services), executableDir_(std::move(executableDir)) {
   CreateControls();
   WireEvents();
+  CreateShortcuts();
   FormCreate();
 }
 
@@ -49,6 +56,7 @@ void TSecretForm::closeEvent(QCloseEvent* event) {
   bool canClose = true;
   FormCloseQuery(canClose);
   if (canClose) {
+    SaveWindowSize(*this);
     event->accept();
   } else {
     event->ignore();
@@ -59,11 +67,63 @@ void TSecretForm::ClearView() {
   ImageView1->FillBackground();
   ImageView1->ResetView();
   ImageView1->Update();
+  ShowTextRoom(false);
 }
 
 void TSecretForm::ShowInView(const TPxBitmap& bitmap) {
   ImageView1->ViewBitmap().Assign(bitmap);
   ImageView1->Update();
+  ShowTextRoom(false);
+}
+
+// ---- Dropped files ------------------------------------------------------------
+
+namespace {
+
+// The local files among dropped addresses; folders and remote addresses
+// are left out.
+QStringList DroppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (data == nullptr) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile() && !QFileInfo(url.toLocalFile()).isDir()) files << url.toLocalFile();
+  }
+  return files;
+}
+
+}  // namespace
+
+void TSecretForm::AcceptFileDrops(QWidget* target) {
+  target->setAcceptDrops(true);
+  target->installEventFilter(this);
+}
+
+bool TSecretForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedFiles(drag->mimeData()).isEmpty()) {
+        drag->ignore();
+      } else {
+        drag->acceptProposedAction();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QStringList files = DroppedFiles(drop->mimeData());
+      if (files.isEmpty()) {
+        drop->ignore();
+        return true;
+      }
+      drop->acceptProposedAction();
+      RunHandler(services_.messages, this, [this, &files] { LoadInputFiles(files); });
+      return true;
+    }
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
 }
 
 void TSecretForm::SetStatus(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 class QLabel;
 class TPxBitmap;
+class QKeySequence;
 class QLineEdit;
 class QProgressBar;
 class TAboutBox;
@@ -46,6 +48,9 @@ class TSecretForm : public QWidget {
   void bt_PasteToInputPaletteClick();
   void bt_DeleteInputImagesClick();
   void ImageMView1ImageSelect(int index);
+  // Loads every frame of the files into the input list; the open command
+  // and files dropped on the input list or the central view come here.
+  void LoadInputFiles(const QStringList& files);
 
   // Image commands.
   void bt_CryptClick();
@@ -53,6 +58,8 @@ class TSecretForm : public QWidget {
   void bt_AddHiddenClick();
   void bt_RemoveHiddenTextClick();
   void bt_KeyClick();
+  // How many bytes of text the view's image holds and the box's text takes.
+  QString TextRoomText() const;
 
   // Output list.
   void bt_AddToOutputClick();
@@ -144,6 +151,8 @@ class TSecretForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Files dragged onto the input list or the central view.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Layout (SecretFormLayout.cpp).
@@ -161,6 +170,9 @@ class TSecretForm : public QWidget {
   void WireEvents();
   void WireButton(TFlatSpeedButton* button, void (TSecretForm::*click)(), void (TSecretForm::*mouseEnter)());
   void ApplyCreationSettings();
+  void CreateShortcuts();
+  void AddShortcut(TFlatSpeedButton* button, const QKeySequence& keys, QWidget* scope = nullptr);
+  void AcceptFileDrops(QWidget* target);
 
   TAlignLayout& FormLayout();
   // The key dialog's keyword at this moment.
@@ -170,6 +182,9 @@ class TSecretForm : public QWidget {
   void SetStatus(const QString& text);
   void ShowInView(const TPxBitmap& bitmap);
   void ClearView();
+  // The room for hidden text in the box's tooltip, and on the status line
+  // while the user types.
+  void ShowTextRoom(bool onStatusLine);
   // Shows a message naming the file when a save failed.
   void ReportSaveFailure(const std::string& why);
 

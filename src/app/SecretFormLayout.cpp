@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QShortcut>
 #include <limits>
 
 #include "app/AppTitle.h"
@@ -50,6 +51,12 @@ constexpr TColor kBlack = 0x000000;
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kGray = 0x808080;
 constexpr TColor kSilver = 0xC0C0C0;
+// Captions drawn on the light gradient of the window: dark enough for a
+// contrast of 4.5:1 on its lightest part (white). The emphasised caption
+// above the text box is the darker one, as white was the brighter one on a
+// dark background.
+constexpr TColor kStrongCaption = 0x333333;
+constexpr TColor kSoftCaption = 0x595959;
 constexpr TColor kViewBackground = 0xDFDFDF;
 constexpr TColor kInputSelection = 0xFF0000;   // blue
 constexpr TColor kOutputSelection = 0x800000;  // navy
@@ -85,7 +92,7 @@ TRotatedLabel* MakeSideLabel(TPanel* parent, const QString& name, const QString&
   label->SetCaption(caption);
   label->SetAngle(angle);
   label->setFont(PointFont(kArial, 8, true));
-  label->SetFontColor(kSilver);
+  label->SetFontColor(kSoftCaption);
   parent->Controls().AddControl(label, TAlign::alClient);
   return label;
 }
@@ -113,7 +120,7 @@ TFlatSpeedButton* TSecretForm::MakeButton(QWidget* parent, const QString& name, 
                                           const QString& tooltip) {
   auto* button = new TFlatSpeedButton(parent);
   button->setObjectName(name);
-  button->SetGlyph(QPixmap(QStringLiteral(":/icons/") + icon + QStringLiteral(".png")));
+  button->SetGlyph(LoadGlyphStrip(QStringLiteral(":/icons/") + icon + QStringLiteral(".png")));
   button->setToolTip(tooltip);
   return button;
 }
@@ -169,7 +176,7 @@ void TSecretForm::CreateStatusLine() {
   Panel5 = SeeThrough(NoBevel(MakePanel(this, QStringLiteral("Panel5"))));
   Panel5->SetAlignment(TTextAlignment::taLeftJustify);
   Panel5->setFont(PointFont(kFormFont, 8, true));
-  Panel5->SetFontColor(kSilver);
+  Panel5->SetFontColor(kSoftCaption);
   FormLayout().AddControl(Panel5, TAlign::alBottom, kStatusHeight);
 
   ProgressBar2 = new QProgressBar(Panel5);
@@ -325,7 +332,7 @@ void TSecretForm::CreateTextBox() {
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Label1->setAttribute(Qt::WA_TranslucentBackground);
   QPalette labelPalette = Label1->palette();
-  labelPalette.setColor(QPalette::WindowText, ToQColor(kWhite));
+  labelPalette.setColor(QPalette::WindowText, ToQColor(kStrongCaption));
   Label1->setPalette(labelPalette);
   Panel20->Controls().AddControl(Label1, TAlign::alTop, 16);
 
@@ -375,6 +382,30 @@ void TSecretForm::WireEvents() {
     connect(list, &TImageMView::mouseLeave, this, &TSecretForm::bt_OpenImageMouseExit);
   }
   connect(ImageView1, &TImageView::mouseLeave, this, &TSecretForm::bt_OpenImageMouseExit);
+
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowTextRoom(false); });
+  connect(Edit1, &QLineEdit::textEdited, this, [this] { ShowTextRoom(true); });
+  AcceptFileDrops(ImageMView1->viewport());
+  AcceptFileDrops(ImageView1);
+}
+
+void TSecretForm::AddShortcut(TFlatSpeedButton* button, const QKeySequence& keys, QWidget* scope) {
+  auto* shortcut = new QShortcut(keys, scope != nullptr ? scope : this);
+  if (scope != nullptr) shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+  button->setToolTip(button->toolTip() + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) +
+                     QLatin1Char(')'));
+}
+
+void TSecretForm::CreateShortcuts() {
+  AddShortcut(bt_OpenImage, QKeySequence(Qt::CTRL | Qt::Key_O));
+  AddShortcut(bt_PasteToInputPalette, QKeySequence(Qt::CTRL | Qt::Key_V));
+  AddShortcut(bt_SaveAs, QKeySequence(Qt::CTRL | Qt::Key_S));
+  AddShortcut(bt_Crypt, QKeySequence(Qt::CTRL | Qt::Key_E));
+  AddShortcut(bt_DecryptImage, QKeySequence(Qt::CTRL | Qt::Key_D));
+  // Delete acts on the list that has the focus.
+  AddShortcut(bt_DeleteInputImages, QKeySequence(Qt::Key_Delete), ImageMView1);
+  AddShortcut(SpeedButton5, QKeySequence(Qt::Key_Delete), ImageMView2);
 }
 
 void TSecretForm::ApplyCreationSettings() {

@@ -3,10 +3,11 @@
 #include <QApplication>
 
 #include "app/AboutBox.h"
-#include "app/AppTitle.h"
+#include "app/AppSettings.h"
 #include "app/KeyForm.h"
 #include "app/SecretForm.h"
 #include "app/SplashForm.h"
+#include "app/WindowPlacement.h"
 
 TAppWindows::TAppWindows() = default;
 TAppWindows::TAppWindows(TAppWindows&&) noexcept = default;
@@ -36,9 +37,11 @@ TAppWindows CreateAppWindows(TUiServices& services, const QString& executableDir
 }
 
 int RunApplication(QApplication& app, TUiServices& services) {
-  QApplication::setApplicationName(kAppTitle);
+  SetUpSettings();
   QGuiApplication::setDesktopFileName(QStringLiteral("veilpix"));
   TAppWindows windows = CreateAppWindows(services, QCoreApplication::applicationDirPath());
+  RestoreWindowSize(*windows.SecretForm);
+  CenterOnScreen(*windows.SecretForm);
   windows.SecretForm->show();
   return app.exec();
 }

@@ -27,6 +27,6 @@ struct TAppWindows {
 // the splash up), the About box and the key dialog, then hides the splash.
 TAppWindows CreateAppWindows(TUiServices& services, const QString& executableDir);
 
-// The whole start-up: the application title, the windows, then the event
-// loop until the main window closes.
+// The whole start-up: the settings' names, the windows (at the size of the
+// last run), then the event loop until the main window closes.
 int RunApplication(QApplication& app, TUiServices& services);

@@ -38,6 +38,7 @@ std::optional<TFileDialogAnswer> TQtFileDialogs::Run(QWidget* parent, const TFil
   if (request.filterIndex >= 0 && request.filterIndex < filters.size()) {
     dialog.selectNameFilter(filters[request.filterIndex]);
   }
+  if (!request.directory.isEmpty()) dialog.setDirectory(request.directory);
   if (!request.initialFileName.isEmpty()) dialog.selectFile(request.initialFileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return TFileDialogAnswer{dialog.selectedFiles().constFirst(),

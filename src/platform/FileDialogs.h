@@ -20,6 +20,7 @@ struct TFileDialogRequest {
   int filterIndex = 0;      // preselected entry
   QString defaultSuffix;    // without the dot; used when the filter names no extension
   QString initialFileName;
+  QString directory;        // where the dialog starts; empty: the platform's choice
 };
 
 // What the user chose: the name as typed or picked, and the filter selected.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Endian.h"
+#include "proc/HiddenData.h"
 #include "proc/ImageProc.h"
 #include "proc/UndoCaptions.h"
 
@@ -214,11 +215,15 @@ std::int32_t TImageProc::ReadHiddenData(void* buffer, std::int32_t room) {
   return reader.Result();
 }
 
+std::int32_t HiddenDataRoom(std::int32_t width, std::int32_t height) {
+  const std::int64_t carrier = 3 * static_cast<std::int64_t>(width) * height;
+  const std::int64_t room = carrier / 8 - kHeaderSize;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(room, std::numeric_limits<std::int32_t>::max()));
+}
+
 std::int32_t TImageProc::HiddenDataCapacity() {
   if (!PrepareCarrier()) return 0;
-  const std::int64_t capacity = CarrierBytes(*Bitmap()) / 8 - kHeaderSize;
-  return static_cast<std::int32_t>(
-      std::min<std::int64_t>(capacity, std::numeric_limits<std::int32_t>::max()));
+  return HiddenDataRoom(Bitmap()->Width(), Bitmap()->Height());
 }
 
 std::int32_t TImageProc::WriteHiddenText(std::string_view text) {

@@ -1,6 +1,8 @@
 #include "widgets/FlatSpeedButton.h"
 
 #include <QEnterEvent>
+#include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "widgets/VclFont.h"
@@ -29,7 +31,19 @@ void TFlatSpeedButton::SetGlyph(const QPixmap& strip) {
   update();
 }
 
-int TFlatSpeedButton::GlyphSize() const { return glyph_.isNull() ? 0 : glyph_.height(); }
+int TFlatSpeedButton::GlyphSize() const {
+  return glyph_.isNull() ? 0 : qRound(glyph_.height() / glyph_.devicePixelRatio());
+}
+
+QPixmap LoadGlyphStrip(const QString& path) {
+  if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
+    QString large = path;
+    large.insert(large.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+    // The reader takes the ratio 2 from the name's "@2x".
+    if (QFile::exists(large)) return QPixmap(large);
+  }
+  return QPixmap(path);
+}
 
 void TFlatSpeedButton::SetCaption(const QString& caption) {
   caption_ = caption;
@@ -57,8 +71,12 @@ TButtonState TFlatSpeedButton::State() const {
 QPixmap TFlatSpeedButton::CurrentGlyph() const {
   const int size = GlyphSize();
   if (size == 0) return {};
-  const int index = std::min(static_cast<int>(State()), glyph_.width() / size - 1);
-  return glyph_.copy(index * size, 0, size, size);
+  // The strip's own pixels: twice the glyph size in a strip for 200 %.
+  const int pixels = glyph_.height();
+  const int index = std::min(static_cast<int>(State()), glyph_.width() / pixels - 1);
+  QPixmap glyph = glyph_.copy(index * pixels, 0, pixels, pixels);
+  glyph.setDevicePixelRatio(glyph_.devicePixelRatio());
+  return glyph;
 }
 
 QSize TFlatSpeedButton::sizeHint() const {

@@ -11,6 +11,10 @@ enum class TButtonState { bsUp = 0, bsHot = 1, bsDown = 2, bsDisabled = 3, bsExc
 
 constexpr int kGlyphStates = 5;
 
+// The glyph strip at `path`, or its "@2x" twin (device pixel ratio 2) when
+// the screens scale beyond 100 % and the twin exists.
+QPixmap LoadGlyphStrip(const QString& path);
+
 // Where the glyph goes when there is a caption.
 enum class TButtonLayout { blGlyphTop, blGlyphLeft };
 
@@ -24,7 +28,8 @@ class TFlatSpeedButton : public QAbstractButton {
  public:
   explicit TFlatSpeedButton(QWidget* parent = nullptr);
 
-  // A strip of kGlyphStates square images; its height is the glyph size.
+  // A strip of kGlyphStates square images; its height in device-independent
+  // pixels is the glyph size.
   void SetGlyph(const QPixmap& strip);
   const QPixmap& Glyph() const { return glyph_; }
   int GlyphSize() const;

@@ -49,19 +49,19 @@ TEST_F(MainWindowTest, ToolbarButtonsAndSeparators) {
     TFlatSpeedButton* button;
     const char* tooltip;
   } buttons[] = {
-      {f.bt_OpenImage, "Open Image..."},
-      {f.bt_PasteToInputPalette, "Paste Image from Clipboard"},
-      {f.bt_DeleteInputImages, "Remove Selected Image(s)"},
+      {f.bt_OpenImage, "Open Image... (Ctrl+O)"},
+      {f.bt_PasteToInputPalette, "Paste Image from Clipboard (Ctrl+V)"},
+      {f.bt_DeleteInputImages, "Remove Selected Image(s) (Del)"},
       {f.bt_Key, "New Key"},
       {f.bt_AddHidden, "Add Hidden Text"},
       {f.bt_RemoveHiddenText, "Remove Hidden Text"},
-      {f.bt_Crypt, "Encrypt Image"},
-      {f.bt_DecryptImage, "Decrypt Image"},
+      {f.bt_Crypt, "Encrypt Image (Ctrl+E)"},
+      {f.bt_DecryptImage, "Decrypt Image (Ctrl+D)"},
       {f.bt_Help, "Help"},
       {f.bt_About, "About"},
-      {f.bt_SaveAs, "Save Images As..."},
+      {f.bt_SaveAs, "Save Images As... (Ctrl+S)"},
       {f.bt_CopyFromOutputPalette, "Copy Selected Image"},
-      {f.SpeedButton5, "Delete Selected Image(s)"},
+      {f.SpeedButton5, "Delete Selected Image(s) (Del)"},
   };
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.tooltip);
@@ -104,7 +104,8 @@ TEST_F(MainWindowTest, CaptionsFontsAndColours) {
   EXPECT_EQ(f.RotatedLabel2->Caption(), QStringLiteral("Output Images List     "));
   EXPECT_EQ(f.RotatedLabel2->Angle(), 270);
   EXPECT_EQ(f.Label1->text(), QStringLiteral("     Write or Read Hidden Text"));
-  EXPECT_EQ(f.Edit1->toolTip(), QStringLiteral("Write or Read Hidden Text"));
+  // The tooltip goes on with the room for hidden text.
+  EXPECT_TRUE(f.Edit1->toolTip().startsWith(QStringLiteral("Write or Read Hidden Text\n"))) << f.Edit1->toolTip().toStdString();
   EXPECT_TRUE(f.Panel5->Caption().isEmpty());
   EXPECT_FALSE(f.ProgressBar2->isVisible());
   EXPECT_EQ(f.ProgressBar2->maximum(), 100);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -9,6 +10,7 @@
 
 #include "Oracle.h"
 #include "bitmap/Bitmap.h"
+#include "proc/HiddenData.h"
 #include "proc/ImageProc.h"
 #include "proc/ProcTestSupport.h"
 
@@ -146,7 +148,11 @@ TEST(HiddenDataTest, CapacityFollowsCarrierSize) {
     auto bitmap = MakeImage(c.width, c.height, Storage::Memory);
     TImageProc proc(*bitmap);
     EXPECT_EQ(proc.HiddenDataCapacity(), c.capacity) << c.width << "x" << c.height;
+    EXPECT_EQ(HiddenDataRoom(c.width, c.height), c.capacity) << c.width << "x" << c.height;
   }
+  // 3 x 100000 x 100000 / 8 bytes are more than a signed 32-bit size counts.
+  EXPECT_EQ(HiddenDataRoom(100000, 100000), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(HiddenDataRoom(0, 0), -8);
 }
 
 TEST(HiddenDataTest, CarrierBytesMoveUpByOneExcept255) {
