@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "app/HelpTexts.h"
 
@@ -172,9 +173,17 @@ class TSecretForm : public QWidget {
   void ClearView();
   // Shows a message naming the file when a save failed.
   void ReportSaveFailure(const std::string& why);
+  // The output entries that hold encrypted pixels or hidden text, and
+  // whether the user goes on when saving them to `path` would change them.
+  bool IsGuardedOutput(int index) const;
+  bool ConfirmProtectionLoss(const std::string& path);
 
   TUiServices& services_;
   QString executableDir_;
   TAboutBox* aboutBox_ = nullptr;
   TKeyForm* keyForm_ = nullptr;
+  // The view's image holds encrypted pixels or hidden text; so does each
+  // output entry whose flag is set (one flag per entry, in list order).
+  bool viewGuarded_ = false;
+  std::vector<bool> outputGuarded_;
 };
