@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -139,27 +140,41 @@ void WriteRecordRows(TPxBitmap& bitmap, int firstRow, const TRecord& record, boo
   }
 }
 
-// The covered bytes of the record rows, and whether every filler byte is
-// zero and every alpha byte of those rows opaque.
-std::optional<std::vector<std::uint8_t>> ReadRecordRows(const TPxBitmap& bitmap, int firstRow) {
+// The covered bytes of the record rows; `canonical` tells whether every
+// filler byte is zero and every alpha byte of those rows opaque. Nothing
+// when a row cannot be reached.
+std::optional<std::vector<std::uint8_t>> ReadRecordRows(const TPxBitmap& bitmap, int firstRow, bool& canonical) {
   const std::size_t perRow = RowBytes(bitmap);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(perRow * static_cast<std::size_t>(bitmap.Height() - firstRow));
+  canonical = true;
   for (int r = firstRow; r < bitmap.Height(); ++r) {
     const std::uint8_t* row = bitmap.Scanline(r);
     if (row == nullptr) return std::nullopt;
     bytes.insert(bytes.end(), row, row + perRow);
     if (bitmap.HasAlphaChannel()) {
       const std::uint8_t* a = AlphaPlane(bitmap).Scanline(r);
-      if (a == nullptr || std::any_of(a, a + bitmap.Width(), [](std::uint8_t v) { return v != kOpaque; })) {
-        return std::nullopt;
-      }
+      if (a == nullptr) return std::nullopt;
+      canonical = canonical && std::all_of(a, a + bitmap.Width(), [](std::uint8_t v) { return v == kOpaque; });
     }
   }
-  if (std::any_of(bytes.begin() + kSealRecordSize, bytes.end(), [](std::uint8_t v) { return v != 0; })) {
-    return std::nullopt;
-  }
+  canonical = canonical && std::all_of(bytes.begin() + kSealRecordSize, bytes.end(), [](std::uint8_t v) { return v == 0; });
   return bytes;
+}
+
+bool MagicPresent(const std::uint8_t* record) {
+  int differing = 0;
+  for (std::size_t i = 0; i < sizeof kMagic; ++i) differing += std::popcount(static_cast<unsigned>(record[i] ^ kMagic[i]));
+  return differing <= kSealMagicSlack;
+}
+
+// The record agrees with itself and with the bitmap it was read from.
+bool RecordConsistent(const std::uint8_t* r, const TPxSealHeader& h, const TPxBitmap& bitmap, int height) {
+  return std::equal(std::begin(kMagic), std::end(kMagic), r) && r[kOffVersion] == kSealVersion &&
+         r[kOffKdf] == kKdfArgon2id13 && (h.flags & ~kSealFlagAlpha) == 0 &&
+         ((h.flags & kSealFlagAlpha) != 0) == bitmap.HasAlphaChannel() && h.pixelFormat == bitmap.PixelFormat() &&
+         h.width == static_cast<std::uint32_t>(bitmap.Width()) && h.height == static_cast<std::uint32_t>(height) &&
+         SealLimitsAcceptable(h.limits);
 }
 
 bool Sealable(const TPxBitmap& bitmap) {
@@ -174,26 +189,24 @@ int SealRecordRows(int rowBytes) {
   return static_cast<int>((kSealRecordSize + perRow - 1) / perRow);
 }
 
-std::optional<TPxSealHeader> ReadSealHeader(const TPxBitmap& bitmap) {
-  if (bitmap.Width() < 1 || bitmap.PixelFormat() == pxNone) return std::nullopt;
+TPxSealState ReadSealState(const TPxBitmap& bitmap, TPxSealHeader* header) {
+  if (bitmap.Width() < 1 || bitmap.PixelFormat() == pxNone) return TPxSealState::None;
   const int recordRows = SealRecordRows(bitmap.PixelBytesPerRow());
-  if (bitmap.Height() <= recordRows) return std::nullopt;
+  if (bitmap.Height() <= recordRows) return TPxSealState::None;
   const int height = bitmap.Height() - recordRows;
-  const auto rows = ReadRecordRows(bitmap, height);
-  if (!rows) return std::nullopt;
-  const std::uint8_t* r = rows->data();
-  if (!std::equal(std::begin(kMagic), std::end(kMagic), r) || r[kOffVersion] != kSealVersion ||
-      r[kOffKdf] != kKdfArgon2id13) {
-    return std::nullopt;
-  }
-  const TPxSealHeader h = ParseRecord(r);
-  const bool alpha = (h.flags & kSealFlagAlpha) != 0;
-  if ((h.flags & ~kSealFlagAlpha) != 0 || alpha != bitmap.HasAlphaChannel() ||
-      h.pixelFormat != bitmap.PixelFormat() || h.width != static_cast<std::uint32_t>(bitmap.Width()) ||
-      h.height != static_cast<std::uint32_t>(height) || !SealLimitsAcceptable(h.limits)) {
-    return std::nullopt;
-  }
-  return h;
+  bool canonical = false;
+  const auto rows = ReadRecordRows(bitmap, height, canonical);
+  if (!rows || !MagicPresent(rows->data())) return TPxSealState::None;
+  const TPxSealHeader h = ParseRecord(rows->data());
+  if (!canonical || !RecordConsistent(rows->data(), h, bitmap, height)) return TPxSealState::Damaged;
+  if (header != nullptr) *header = h;
+  return TPxSealState::Intact;
+}
+
+std::optional<TPxSealHeader> ReadSealHeader(const TPxBitmap& bitmap) {
+  TPxSealHeader header;
+  if (ReadSealState(bitmap, &header) != TPxSealState::Intact) return std::nullopt;
+  return header;
 }
 
 bool SealBitmap(TPxBitmap& bitmap, const TPxSealKey& key) {

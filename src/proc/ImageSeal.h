@@ -37,9 +37,16 @@ struct TPxSealHeader {
 // Rows the record takes below a picture whose rows cover `rowBytes` bytes.
 int SealRecordRows(int rowBytes);
 
-// The record of a sealed image, when the bitmap is one whose size, format,
-// alpha channel and record rows all agree; nothing otherwise. Reads only
-// the record rows.
+// None: no record below the picture. Damaged: a record whose magic is
+// there (at most kSealMagicSlack bits differ) but that disagrees with the
+// bitmap or itself, or whose filler is not zero; such an image is refused,
+// never decrypted the compatible way. Intact: a record to try keys on.
+enum class TPxSealState { None, Damaged, Intact };
+inline constexpr int kSealMagicSlack = 8;
+
+// Reads only the record rows; fills `header` when the record is intact.
+TPxSealState ReadSealState(const TPxBitmap& bitmap, TPxSealHeader* header = nullptr);
+// The record of an intact seal; nothing otherwise.
 std::optional<TPxSealHeader> ReadSealHeader(const TPxBitmap& bitmap);
 
 // Seals the bitmap in place with a fresh random nonce: encrypts the covered

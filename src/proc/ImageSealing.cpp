@@ -12,17 +12,24 @@ bool TImageProc::Seal(const TPxSealKey& key) {
   return true;
 }
 
-bool TImageProc::IsSealed() { return PrepareBitmap({}) && ReadSealHeader(*bitmap_).has_value(); }
+bool TImageProc::IsSealed() { return PrepareBitmap({}) && ReadSealState(*bitmap_) != TPxSealState::None; }
 
 TPxUnsealResult TImageProc::Unseal(TPxSealKeyring& keys) {
   if (!PrepareBitmap({})) return TPxUnsealResult::NotSealed;
-  const std::optional<TPxSealHeader> header = ReadSealHeader(*bitmap_);
-  if (!header) return TPxUnsealResult::NotSealed;
-  const TPxSealKey& key = keys.KeyFor(header->salt, header->limits);
+  TPxSealHeader header;
+  switch (ReadSealState(*bitmap_, &header)) {
+    case TPxSealState::None:
+      return TPxUnsealResult::NotSealed;
+    case TPxSealState::Damaged:
+      return TPxUnsealResult::Refused;
+    case TPxSealState::Intact:
+      break;
+  }
+  const TPxSealKey& key = keys.KeyFor(header.salt, header.limits);
   const auto snapshot = [this] {
     if (AutoUndo) PushUndoCaptioned(kUndoCaptionDecrypt, pxuImage);
   };
-  if (!UnsealBitmap(*bitmap_, *header, key, snapshot)) return TPxUnsealResult::Refused;
+  if (!UnsealBitmap(*bitmap_, header, key, snapshot)) return TPxUnsealResult::Refused;
   NotifyImageChanged();
   FinishWork();
   return TPxUnsealResult::Opened;
