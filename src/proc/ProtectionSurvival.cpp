@@ -1,5 +1,7 @@
 #include "proc/ProtectionSurvival.h"
 
+#include "proc/ImageSeal.h"
+
 namespace {
 
 bool KeepsAlpha(TPxFileType type) { return type == ftTIFF || type == ftPNG; }
@@ -23,7 +25,11 @@ std::string ProtectionLossReason(TPxFileType type, const TPxIOParams& params, co
     return "the chosen setting writes " + std::to_string(params.BitsPerSample * params.SamplesPerPixel) +
            " bits per pixel, fewer than the image's " + std::to_string(image.BitsPerPixel());
   }
-  if (image.HasAlphaChannel() && !KeepsAlpha(type)) return "the " + name + " format drops the alpha channel";
+  // Without its alpha plane a seal cannot be opened; the compatible cipher
+  // and hidden text live on in the colour plane.
+  if (image.HasAlphaChannel() && !KeepsAlpha(type) && ReadSealState(image) != TPxSealState::None) {
+    return "the " + name + " format drops the alpha channel of the sealed image";
+  }
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/TestImages.h"
+#include "proc/ImageSeal.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const Case kCases[] = {
     {"tiff old jpeg", ftTIFF, 8, 3, tcOldJpeg, false, false},
     {"png palette", ftPNG, 8, 1, tcNone, false, false},
     {"bmp 1-bit", ftBMP, 1, 1, tcNone, false, false},
-    {"bmp with alpha", ftBMP, 8, 3, tcNone, true, false},
+    {"bmp with alpha", ftBMP, 8, 3, tcNone, true, true},  // the colour plane survives
     {"targa, not known", ftTGA, 8, 3, tcNone, false, false},
 };
 
@@ -45,6 +46,16 @@ TEST(ProtectionSurvivalTest, OnlyLosslessSettingsKeepEveryPixelByte) {
     params.TiffCompression = c.tiffCompression;
     EXPECT_EQ(ProtectionLossReason(c.type, params, *image).empty(), c.keeps);
   }
+}
+
+TEST(ProtectionSurvivalTest, ASealedImageLosesItsAlphaOnlyToFormatsWithoutOne) {
+  auto image = PatternBitmap(8, 8, px24RGB);
+  image->AlphaChannel();
+  ASSERT_TRUE(SealBitmap(*image, TPxSealKey::FromBytes({1}, {2}, DefaultSealLimits())));
+  const TPxIOParams params;
+  EXPECT_NE(ProtectionLossReason(ftBMP, params, *image).find("alpha"), std::string::npos);
+  EXPECT_EQ(ProtectionLossReason(ftPNG, params, *image), "");
+  EXPECT_EQ(ProtectionLossReason(ftTIFF, params, *image), "");
 }
 
 TEST(ProtectionSurvivalTest, FileNamesChooseTheFormatByExtension) {
