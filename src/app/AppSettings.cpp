@@ -10,6 +10,7 @@ namespace {
 const QString kOrganisation = QStringLiteral("Veilpix");
 const QString kApplication = QStringLiteral("veilpix");
 const QString kWindowSizeKey = QStringLiteral("window/size");
+const QString kSealKey = QStringLiteral("key/seal");
 
 QString FolderKey(TDialogFolder which) {
   return which == TDialogFolder::Open ? QStringLiteral("dialogs/openFolder") : QStringLiteral("dialogs/saveFolder");
@@ -34,3 +35,7 @@ void RestoreWindowSize(QWidget& window) {
   const QSize size = QSettings().value(kWindowSizeKey).toSize();
   if (size.isValid()) window.resize(size.expandedTo(window.minimumSize()));
 }
+
+bool SealChosen() { return QSettings().value(kSealKey, false).toBool(); }
+
+void RememberSealChoice(bool on) { QSettings().setValue(kSealKey, on); }

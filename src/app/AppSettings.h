@@ -20,3 +20,7 @@ void RememberFolder(TDialogFolder which, const QString& chosenFile);
 // The main window's size: kept when it closes, given back at the next start.
 void SaveWindowSize(const QWidget& window);
 void RestoreWindowSize(QWidget& window);
+
+// Whether the key dialog's seal box was ticked when it was last changed.
+bool SealChosen();
+void RememberSealChoice(bool on);

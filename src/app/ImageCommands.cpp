@@ -8,12 +8,15 @@
 #include "app/SystemText.h"
 #include "platform/UiServices.h"
 #include "proc/HiddenData.h"
+#include "proc/ImageSeal.h"
+#include "proc/SealKey.h"
 #include "widgets/ImageView.h"
 
 namespace {
 
 const QString kWarningCaption = QStringLiteral("Warning");
 const QString kTextBoxTip = QStringLiteral("Write or Read Hidden Text");
+const QString kDecryptCaption = QStringLiteral("Decrypt");
 
 }  // namespace
 
@@ -35,12 +38,27 @@ void TSecretForm::ShowTextRoom(bool onStatusLine) {
 std::string TSecretForm::Keyword() const { return keyForm_ != nullptr ? keyForm_->Keyword() : std::string(); }
 
 void TSecretForm::bt_CryptClick() {
-  ImageView1->ViewProc().Encrypt(Keyword());
+  if (keyForm_ != nullptr && keyForm_->Seal()) {
+    TPxSealKeyring keys(Keyword());
+    ImageView1->ViewProc().Seal(keys.SealingKey());
+  } else {
+    ImageView1->ViewProc().Encrypt(Keyword());
+  }
+  viewGuarded_ = true;
 }
 
 void TSecretForm::bt_DecryptImageClick() {
-  ImageView1->ViewProc().Decrypt(Keyword());
+  TPxSealKeyring keys(Keyword());
+  const TPxDecryptOutcome outcome = ImageView1->ViewProc().DecryptAny(keys);
+  if (outcome == TPxDecryptOutcome::Refused) {
+    services_.messages.Show(this, QStringLiteral("The image was not decrypted: %1.").arg(QString::fromUtf8(kSealRefusedText)),
+                            kDecryptCaption, TMessageIcon::Warning);
+    return;
+  }
   Edit1->setText(FromSystemText(ImageView1->ViewProc().ReadHiddenText()));
+  // Plain pixels again after a seal opened; the compatible cipher cannot
+  // tell, so what it gives stays guarded.
+  viewGuarded_ = (outcome == TPxDecryptOutcome::Compatible && viewGuarded_) || !Edit1->text().isEmpty();
 }
 
 void TSecretForm::bt_AddHiddenClick() {
@@ -59,6 +77,7 @@ void TSecretForm::bt_AddHiddenClick() {
     return;
   }
   ImageView1->ViewProc().WriteHiddenText(text);
+  viewGuarded_ = true;
 }
 
 void TSecretForm::bt_RemoveHiddenTextClick() {

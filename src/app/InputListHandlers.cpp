@@ -115,4 +115,5 @@ void TSecretForm::ImageMView1ImageSelect(int /*index*/) {
   if (!selected) return;
   ShowInView(*selected);
   Edit1->setText(FromSystemText(ImageView1->ViewProc().ReadHiddenText()));
+  viewGuarded_ = !Edit1->text().isEmpty();
 }

@@ -1,5 +1,6 @@
 #include "app/KeyForm.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/AppSettings.h"
 #include "app/ErrorHandler.h"
 #include "app/FileFilters.h"
 #include "app/SystemText.h"
@@ -21,7 +23,9 @@
 
 namespace {
 constexpr int kClientWidth = 274;
-constexpr int kClientHeight = 187;
+// The seal check box adds one row above the rule and the Ok button.
+constexpr int kSealRow = 26;
+constexpr int kClientHeight = 187 + kSealRow;
 constexpr TColor kOkCaptionColor = 0x808080;
 }  // namespace
 
@@ -53,12 +57,20 @@ TKeyForm::TKeyForm(TUiServices& services, QWidget* parent)
                        QStringLiteral("Save Key to File"), {147, 79, 94, 48});
   for (TFlatSpeedButton* button : {bt_GenerateKey, bt_Open, bt_Save}) button->SetOfficeStyle(true);
 
+  CheckBox1 = new QCheckBox(QStringLiteral("Seal (strong encryption)"), this);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setToolTip(QStringLiteral("Encrypt with a strong cipher that refuses a wrong keyword"));
+  CheckBox1->setGeometry(31, 134, 210, 21);
+  CheckBox1->setChecked(SealChosen());
+  connect(CheckBox1, &QCheckBox::toggled, this, [](bool on) { RememberSealChoice(on); });
+
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-  Bevel1->setGeometry(-4, 136, 333, 2);
+  Bevel1->setGeometry(-4, 136 + kSealRow, 333, 2);
 
-  bt_OK = MakeButton(QStringLiteral("bt_OK"), QStringLiteral("ok"), QStringLiteral("Ok"), {}, {95, 144, 85, 37});
+  bt_OK = MakeButton(QStringLiteral("bt_OK"), QStringLiteral("ok"), QStringLiteral("Ok"), {},
+                     {95, 144 + kSealRow, 85, 37});
   bt_OK->SetCaptionColor(kOkCaptionColor);
   bt_OK->SetGlyphLayout(TButtonLayout::blGlyphLeft);
 
@@ -87,6 +99,8 @@ void TKeyForm::Connect(TFlatSpeedButton* button, void (TKeyForm::*handler)()) {
 }
 
 std::string TKeyForm::Keyword() const { return ToSystemText(Edit2->text()); }
+
+bool TKeyForm::Seal() const { return CheckBox1->isChecked(); }
 
 void TKeyForm::bt_GenerateKeyClick() {
   Edit2->setText(FromSystemText(GenerateKey(KeyAlphabet, KeyLength)));

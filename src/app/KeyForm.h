@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <string>
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,8 @@ class TKeyForm : public QDialog {
 
   // The keyword box's text as 8-bit text, read by every image command.
   std::string Keyword() const;
+  // Whether encrypting seals the image (strong encryption).
+  bool Seal() const;
 
   void bt_GenerateKeyClick();
   void bt_OpenClick();
@@ -31,6 +34,7 @@ class TKeyForm : public QDialog {
   TFlatSpeedButton* bt_GenerateKey;
   TFlatSpeedButton* bt_Open;
   TFlatSpeedButton* bt_Save;
+  QCheckBox* CheckBox1;  // "Seal (strong encryption)", remembered between runs
   QFrame* Bevel1;
   TFlatSpeedButton* bt_OK;
 

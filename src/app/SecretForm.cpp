@@ -64,6 +64,7 @@ void TSecretForm::closeEvent(QCloseEvent* event) {
 }
 
 void TSecretForm::ClearView() {
+  viewGuarded_ = false;
   ImageView1->FillBackground();
   ImageView1->ResetView();
   ImageView1->Update();

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "app/HelpTexts.h"
 
@@ -187,9 +188,17 @@ class TSecretForm : public QWidget {
   void ShowTextRoom(bool onStatusLine);
   // Shows a message naming the file when a save failed.
   void ReportSaveFailure(const std::string& why);
+  // The output entries that hold encrypted pixels or hidden text, and
+  // whether the user goes on when saving them to `path` would change them.
+  bool IsGuardedOutput(int index) const;
+  bool ConfirmProtectionLoss(const std::string& path);
 
   TUiServices& services_;
   QString executableDir_;
   TAboutBox* aboutBox_ = nullptr;
   TKeyForm* keyForm_ = nullptr;
+  // The view's image holds encrypted pixels or hidden text; so does each
+  // output entry whose flag is set (one flag per entry, in list order).
+  bool viewGuarded_ = false;
+  std::vector<bool> outputGuarded_;
 };

@@ -13,6 +13,8 @@ enum TOption : unsigned {
   kSet = 4,
   kNative = 8,
   kOut = 16,
+  kSeal = 32,
+  kAllowLossy = 64,
 };
 
 struct TCommandInfo {
@@ -25,11 +27,11 @@ struct TCommandInfo {
 constexpr unsigned kWrites = kSet | kNative;
 
 constexpr std::array<TCommandInfo, 9> kCommands{{
-    {"encrypt", TCliCommand::Encrypt, kKey | kWrites, 2},
-    {"decrypt", TCliCommand::Decrypt, kKey | kWrites, 2},
-    {"hide", TCliCommand::Hide, kText | kWrites, 2},
+    {"encrypt", TCliCommand::Encrypt, kKey | kWrites | kSeal | kAllowLossy, 2},
+    {"decrypt", TCliCommand::Decrypt, kKey | kWrites | kAllowLossy, 2},
+    {"hide", TCliCommand::Hide, kText | kWrites | kAllowLossy, 2},
     {"reveal", TCliCommand::Reveal, kNative, 1},
-    {"erase", TCliCommand::Erase, kWrites, 2},
+    {"erase", TCliCommand::Erase, kWrites | kAllowLossy, 2},
     {"convert", TCliCommand::Convert, kWrites, 2},
     {"info", TCliCommand::Info, kNative, 1},
     {"capacity", TCliCommand::Capacity, kNative, 1},
@@ -86,6 +88,12 @@ class TArgReader {
     } else if (option == "--native") {
       Allow(kNative, option);
       args_.native = true;
+    } else if (option == "--seal") {
+      Allow(kSeal, option);
+      args_.seal = true;
+    } else if (option == "--allow-lossy") {
+      Allow(kAllowLossy, option);
+      args_.allowLossy = true;
     } else if (option == "--out") {
       Allow(kOut, option);
       std::optional<std::string> none;

@@ -1,7 +1,9 @@
 #include "cli/Commands.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CliError.h"
 #include "cli/CliView.h"
@@ -16,6 +18,8 @@
 #include "io/IOParamFields.h"
 #include "key/KeyFile.h"
 #include "key/KeyGenerator.h"
+#include "proc/ImageSeal.h"
+#include "proc/ProtectionSurvival.h"
 
 namespace {
 
@@ -99,61 +103,94 @@ std::string FrameName(const TCliArgs& args, int index) {
   return "frame " + std::to_string(index + 1) + " of '" + args.input + "'";
 }
 
-// What the image commands do to the view's image.
-void Process(TCliView& view, const TCliArgs& args, const std::string& keyword,
-             const std::string& text, int index) {
+// What the image commands do to the view's image. True when the result
+// holds encrypted pixels or hidden text that a lossy save would destroy.
+bool Process(TCliView& view, const TCliArgs& args, TPxSealKeyring* keys, const std::string& text, int index) {
   TImageProc& proc = view.ViewProc();
   switch (args.command) {
     case TCliCommand::Encrypt:
-      proc.Encrypt(keyword);
-      break;
+      if (args.seal) {
+        proc.Seal(keys->SealingKey());
+      } else {
+        proc.Encrypt(keys->Keyword());
+      }
+      return true;
     case TCliCommand::Decrypt:
-      proc.Decrypt(keyword);
-      break;
+      switch (proc.DecryptAny(*keys)) {
+        case TPxDecryptOutcome::Refused:
+          throw WorkError(FrameName(args, index) + " is sealed: " + kSealRefusedText);
+        case TPxDecryptOutcome::Unsealed:
+          return false;  // plain pixels again
+        case TPxDecryptOutcome::Compatible:
+          return true;
+      }
+      return true;
     case TCliCommand::Hide: {
-      if (text.empty()) break;
+      if (text.empty()) return true;
       const std::int32_t capacity = proc.HiddenDataCapacity();
       if (static_cast<std::int64_t>(text.size()) > capacity) {
         throw WorkError("text of " + std::to_string(text.size()) + " bytes does not fit into " +
                         FrameName(args, index) + " (capacity " + std::to_string(capacity) + " bytes)");
       }
       proc.WriteHiddenText(text);
-      break;
+      return true;
     }
     case TCliCommand::Erase:
       proc.RemoveHiddenText();
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 
 bool IsViewEmpty(const TPxBitmap& bitmap) { return bitmap.Width() <= 1 && bitmap.Height() <= 1; }
+
+// Refuses, before anything is written, a save that would change the bytes
+// of a protected image, unless --allow-lossy says so.
+void CheckProtectionSurvives(const TCliList& output, const std::vector<bool>& guarded, const TCliArgs& args) {
+  if (args.allowLossy) return;
+  for (int i = 0; i < output.list.EntryCount(); ++i) {
+    if (!guarded[static_cast<std::size_t>(i)]) continue;
+    const std::string why =
+        ProtectionLossReasonForFile(args.output, *output.io.ParamsAt(i), output.list.EntryImage(i));
+    if (!why.empty()) {
+      throw WorkError("saving " + FrameName(args, i) + " to '" + args.output +
+                      "' would destroy its encrypted pixels or hidden text (" + why +
+                      "); use BMP, TIFF or PNG, or --allow-lossy");
+    }
+  }
+}
+
+bool NeedsKeyword(const TCliArgs& args) {
+  return args.command == TCliCommand::Encrypt || args.command == TCliCommand::Decrypt;
+}
 
 // Each input image through the view into the output list, then saved as
 // the output list saves.
 void RunImageCommand(const TCliArgs& args) {
   CheckSets(args);
   CheckReadable(args.input);
-  const std::string keyword =
-      args.command == TCliCommand::Encrypt || args.command == TCliCommand::Decrypt ? Keyword(args) : "";
+  std::optional<TPxSealKeyring> keys;
+  if (NeedsKeyword(args)) keys.emplace(Keyword(args));
   const std::string text = args.command == TCliCommand::Hide ? TextToHide(args) : "";
   TProgressBar bar(stderr);
   TCliList input(bar);
   LoadInput(input, args);
   TCliList output(bar);
   TCliView view;
+  std::vector<bool> guarded;
   // An input entry is not needed once the view holds it: dropping it keeps
   // at most two copies of a large image in memory.
   for (int i = 0; input.list.EntryCount() > 0; ++i) {
     view.ShowEntry(input.list, 0);
     input.list.DeleteEntry(0);
-    Process(view, args, keyword, text, i);
+    guarded.push_back(Process(view, args, keys ? &*keys : nullptr, text, i));
     if (IsViewEmpty(view.ViewBitmap())) throw WorkError(FrameName(args, i) + " is empty (1 x 1 pixel or less)");
     output.list.ClearSelection();
     output.list.AppendBitmapEntry(view.ViewBitmap());
   }
   ApplySetsToAll(output.io, args);
+  CheckProtectionSurvives(output, guarded, args);
   SaveAllAs(output.list, output.io, args.output);
 }
 

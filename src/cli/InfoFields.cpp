@@ -4,6 +4,7 @@
 
 #include "formats/FileFormats.h"
 #include "io/IOParamFields.h"
+#include "proc/ImageSeal.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ std::vector<std::pair<std::string, std::string>> InfoFields(int frame, const TPx
       {"DpiY", std::to_string(params.DpiY)},
       {"ImageCount", std::to_string(params.ImageCount)},
       {"HasAlpha", BoolText(image.HasAlphaChannel())},
+      {"Sealed", BoolText(ReadSealState(image) != TPxSealState::None)},
   };
   if (const auto group = GroupOf(params.FileType)) {
     for (auto& field : ListIOParams(params, *group)) fields.push_back(std::move(field));

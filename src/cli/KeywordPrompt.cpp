@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CliError.h"
+
 namespace {
 
 constexpr char kPrompt[] = "Keyword: ";
@@ -31,9 +33,13 @@ class TEchoOff {
   bool active_ = false;
 };
 
+// A line, ended by a line break or by the end of input; an input that
+// ends before any character is no keyword at all.
 std::string ReadLine() {
   std::string line;
-  std::getline(std::cin, line);
+  if (!std::getline(std::cin, line)) {
+    throw UsageError("no keyword: standard input ended without a line (give -k, --key-file or a line)");
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -44,11 +50,10 @@ std::string PromptKeyword() {
   if (isatty(STDIN_FILENO) == 0) return ReadLine();
   std::fputs(kPrompt, stderr);
   std::fflush(stderr);
-  std::string keyword;
-  {
-    TEchoOff echoOff(STDIN_FILENO);
-    keyword = ReadLine();
-  }
-  std::fputc('\n', stderr);
-  return keyword;
+  // The answer was not echoed: end the prompt's line however reading ends.
+  struct TEndPromptLine {
+    ~TEndPromptLine() { std::fputc('\n', stderr); }
+  } endLine;
+  TEchoOff echoOff(STDIN_FILENO);
+  return ReadLine();
 }

@@ -38,6 +38,10 @@ struct TPxFormatDeclaration {
   bool registered = true;
   bool reads = false;
   bool writes = false;
+  // Whether the writer keeps every pixel byte when its setting is deep
+  // enough for the image, and whether it keeps the alpha channel.
+  bool keepsPixels = false;
+  bool keepsAlpha = false;
   std::string_view streamTag;       // tag of the stream header
   TPxCodecFunction load = nullptr;  // null while the format has no reader
   TPxCodecFunction save = nullptr;  // null while the format has no writer

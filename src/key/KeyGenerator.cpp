@@ -1,49 +1,52 @@
 #include "key/KeyGenerator.h"
 
-#include <time.h>
+#include <sys/random.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
-constexpr std::uint32_t kRandMultiplier = 0x08088405;
-
-// The low 32 bits of the monotonic clock in nanoseconds.
-std::uint32_t PerformanceCounter() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const auto nanoseconds = static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
-                           static_cast<std::uint64_t>(now.tv_nsec);
-  return static_cast<std::uint32_t>(nanoseconds);
+std::uint32_t SecureRandomWord() {
+  std::uint32_t word = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&word);
+  std::size_t done = 0;
+  while (done < sizeof word) {
+    const ssize_t n = getrandom(bytes + done, sizeof word - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("no secure random numbers: ") + std::strerror(errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return word;
 }
 
 }  // namespace
 
-std::uint32_t& RandSeed() {
-  static std::uint32_t seed = 0;
-  return seed;
+std::uint32_t SecureRandomBelow(std::uint32_t n) {
+  if (n <= 1) return 0;
+  // Rejects the top partial range so that every value is equally likely.
+  const std::uint32_t limit = UINT32_MAX - UINT32_MAX % n;
+  std::uint32_t word = SecureRandomWord();
+  while (word >= limit) word = SecureRandomWord();
+  return word % n;
 }
 
-std::uint32_t RandomBelow(std::uint32_t n) {
-  std::uint32_t& seed = RandSeed();
-  seed = seed * kRandMultiplier + 1;
-  return static_cast<std::uint32_t>((std::uint64_t{n} * seed) >> 32);
-}
-
-std::string DrawKey(std::string_view pool, int count) {
+std::string DrawKey(std::string_view pool, int count, const TRandomBelow& random) {
   std::string rest(pool);
   std::string key;
   const int draws = std::clamp(count, 0, static_cast<int>(rest.size()));
   for (int k = 0; k < draws; ++k) {
     const auto length = static_cast<std::uint32_t>(rest.size());
-    const std::size_t position = length - RandomBelow(length) - 1;
+    const std::size_t position = length - random(length) - 1;
     key += rest[position];
     rest.erase(position, 1);
   }
   return key;
 }
 
-std::string GenerateKey(std::string_view pool, int count) {
-  RandSeed() = PerformanceCounter();
-  return DrawKey(pool, count);
-}
+std::string GenerateKey(std::string_view pool, int count) { return DrawKey(pool, count, SecureRandomBelow); }

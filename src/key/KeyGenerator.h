@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,13 +10,16 @@ inline constexpr std::string_view KeyAlphabet =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
 inline constexpr int KeyLength = 16;
 
-// The program's one random seed.
-std::uint32_t& RandSeed();
-// Steps the seed and returns a value in 0 .. n - 1.
-std::uint32_t RandomBelow(std::uint32_t n);
+// A source of integers in 0 .. n - 1.
+using TRandomBelow = std::function<std::uint32_t(std::uint32_t n)>;
 
-// `count` characters of `pool`, none taken twice, drawn with the current
-// seed. A count beyond the pool's length takes the whole pool.
-std::string DrawKey(std::string_view pool, int count);
-// Reseeds from the performance counter, then draws.
+// A uniform integer in 0 .. n - 1 (n >= 1) from the system's secure random
+// source (getrandom).
+std::uint32_t SecureRandomBelow(std::uint32_t n);
+
+// `count` characters of `pool`, none taken twice: each draw takes the
+// (L - r)-th of the L characters left, r from `random`. A count beyond the
+// pool's length takes the whole pool.
+std::string DrawKey(std::string_view pool, int count, const TRandomBelow& random);
+// Draws with the secure random source.
 std::string GenerateKey(std::string_view pool, int count);

@@ -10,8 +10,12 @@
 #include "bitmap/Bitmap.h"
 #include "proc/ProcEvents.h"
 #include "proc/ProcTarget.h"
+#include "proc/SealKey.h"
 
 using TPxCipherKey = std::array<std::uint8_t, 16>;
+
+enum class TPxUnsealResult { NotSealed, Opened, Refused };
+enum class TPxDecryptOutcome { Compatible, Unsealed, Refused };
 
 // The object through which every image operation reaches a bitmap.
 class TImageProc : public TPxObject {
@@ -76,6 +80,15 @@ class TImageProc : public TPxObject {
   void Decrypt(std::string_view keyword);
   void Encrypt(TPxCipherKey key);
   void Decrypt(TPxCipherKey key);
+
+  // Sealed images (ImageSealing.cpp). Seal and a successful Unseal run the
+  // frame of a changing operation; a refused Unseal changes nothing.
+  bool Seal(const TPxSealKey& key);
+  bool IsSealed();
+  TPxUnsealResult Unseal(TPxSealKeyring& keys);
+  // Unseals a sealed image, else decrypts with the compatible cipher under
+  // the keyring's keyword.
+  TPxDecryptOutcome DecryptAny(TPxSealKeyring& keys);
 
   // Hidden data codec (HiddenData.cpp).
   std::int32_t WriteHiddenData(const void* data, std::int32_t size);

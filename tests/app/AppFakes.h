@@ -81,11 +81,21 @@ struct ShownMessage {
   TMessageIcon icon;
 };
 
+// Questions are answered from a script; with none left, the user cancels.
 class FakeMessages : public TMessageBoxes {
  public:
   std::vector<ShownMessage> shown;
+  std::vector<ShownMessage> asked;
+  std::deque<bool> answers;
   void Show(QWidget*, const QString& text, const QString& caption, TMessageIcon icon) override {
     shown.push_back({text, caption, icon});
+  }
+  bool Confirm(QWidget*, const QString& text, const QString& caption, const QString&) override {
+    asked.push_back({text, caption, TMessageIcon::Warning});
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
 };
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+
+#include <QSettings>
 #include <sys/stat.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <set>
 
 #include "Oracle.h"
 #include "app/AppFakes.h"
+#include "app/AppSettings.h"
 #include "io/TestImages.h"
 #include "key/KeyGenerator.h"
 #include "widgets/FlatSpeedButton.h"
@@ -22,7 +26,7 @@ class KeyFormTest : public ::testing::Test {
 
 TEST_F(KeyFormTest, LayoutAndTexts) {
   EXPECT_EQ(key().windowTitle(), QStringLiteral("New Key"));
-  EXPECT_EQ(key().size(), QSize(274, 187));
+  EXPECT_EQ(key().size(), QSize(274, 213));  // one row more for the seal check box
   EXPECT_EQ(key().Label1->text(), QStringLiteral("Enter Key for Decrypt and Encrypt Image"));
   EXPECT_EQ(key().Edit2->geometry(), QRect(12, 41, 127, 21));
   const struct {
@@ -43,7 +47,9 @@ TEST_F(KeyFormTest, LayoutAndTexts) {
     EXPECT_EQ(b.button->GlyphSize(), 32);
   }
   EXPECT_EQ(key().bt_OK->Caption(), QStringLiteral("Ok"));
-  EXPECT_EQ(key().bt_OK->geometry(), QRect(95, 144, 85, 37));
+  EXPECT_EQ(key().bt_OK->geometry(), QRect(95, 170, 85, 37));
+  EXPECT_EQ(key().CheckBox1->text(), QStringLiteral("Seal (strong encryption)"));
+  EXPECT_EQ(key().CheckBox1->geometry(), QRect(31, 134, 210, 21));
   EXPECT_EQ(key().bt_OK->GlyphSize(), 24);
 }
 
@@ -66,6 +72,24 @@ TEST_F(KeyFormTest, SavingWritesOneLineReadableByTheOwnerOnly) {
   struct stat info {};
   ASSERT_EQ(stat(dir.File("MyKey.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(KeyFormTest, TheSealChoiceIsRememberedBetweenRuns) {
+  QSettings().clear();
+  {
+    AppHarness first;
+    EXPECT_FALSE(first.keyForm().Seal());
+    first.keyForm().CheckBox1->click();
+    EXPECT_TRUE(first.keyForm().Seal());
+  }
+  {
+    AppHarness second;
+    EXPECT_TRUE(second.keyForm().CheckBox1->isChecked());
+    second.keyForm().CheckBox1->click();
+  }
+  AppHarness third;
+  EXPECT_FALSE(third.keyForm().Seal());
+  QSettings().clear();
 }
 
 TEST_F(KeyFormTest, SavingAnEmptyKeywordShowsNoDialog) {

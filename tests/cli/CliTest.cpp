@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,17 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs the built tool without a shell; standard input is empty.
-CliResult RunCli(const TempDirectory& dir, const std::vector<std::string>& arguments) {
+// Runs the built tool without a shell; standard input is empty, or the
+// given bytes.
+CliResult RunCli(const TempDirectory& dir, const std::vector<std::string>& arguments,
+                 const std::optional<std::string>& input = std::nullopt) {
   const std::string outPath = dir.File(".stdout");
   const std::string errPath = dir.File(".stderr");
+  const std::string inPath = dir.File(".stdin");
+  if (input) std::ofstream(inPath, std::ios::binary) << *input;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, input ? inPath.c_str() : "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> all{VEILPIX_CLI};
@@ -55,6 +60,7 @@ CliResult RunCli(const TempDirectory& dir, const std::vector<std::string>& argum
   result.err = ReadFile(errPath);
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
+  std::filesystem::remove(inPath);
   return result;
 }
 
@@ -74,7 +80,9 @@ class CliTest : public ::testing::Test {
     SaveImage(*original_, input_);
   }
 
-  CliResult Run(const std::vector<std::string>& arguments) { return RunCli(dir_, arguments); }
+  CliResult Run(const std::vector<std::string>& arguments, const std::optional<std::string>& input = std::nullopt) {
+    return RunCli(dir_, arguments, input);
+  }
 
   TempDirectory dir_;
   std::string input_;
@@ -98,12 +106,69 @@ TEST_F(CliTest, EncryptThenDecryptRestoresThePixels) {
 }
 
 TEST_F(CliTest, KeywordFromStandardInputWhenNotATerminal) {
-  // Standard input is empty here: the empty keyword, as an empty answer.
   const std::string prompted = dir_.File("prompted.bmp");
-  const std::string empty = dir_.File("empty.bmp");
-  ASSERT_EQ(Run({"encrypt", input_, prompted}).exitCode, 0);
-  ASSERT_EQ(Run({"encrypt", "-k", "", input_, empty}).exitCode, 0);
-  EXPECT_EQ(PixelBytes(*LoadImage(prompted)), PixelBytes(*LoadImage(empty)));
+  const std::string given = dir_.File("given.bmp");
+  const struct {
+    const char* input;
+    const char* keyword;
+  } cases[] = {{"\n", ""}, {"\r\n", ""}, {"line\nsecond\n", "line"}, {"no line end", "no line end"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    ASSERT_EQ(Run({"encrypt", input_, prompted}, std::string(c.input)).exitCode, 0);
+    ASSERT_EQ(Run({"encrypt", "-k", c.keyword, input_, given}).exitCode, 0);
+    EXPECT_EQ(PixelBytes(*LoadImage(prompted)), PixelBytes(*LoadImage(given)));
+  }
+}
+
+TEST_F(CliTest, StandardInputWithoutALineIsNoKeyword) {
+  const std::string output = dir_.File("out.bmp");
+  ExpectFailure(Run({"encrypt", input_, output}), 2, "no keyword");
+  ExpectFailure(Run({"decrypt", input_, output}, std::string()), 2, "no keyword");
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(CliTest, SealedImagesOpenOnlyWithTheKeyword) {
+  const std::string sealed = dir_.File("sealed.png");
+  const std::string opened = dir_.File("opened.tif");
+  ASSERT_EQ(Run({"encrypt", "--seal", "-k", "secret", input_, sealed}).exitCode, 0);
+  const std::unique_ptr<TPxBitmap> image = LoadImage(sealed);
+  EXPECT_GT(image->Height(), 10);
+  EXPECT_NE(Run({"info", sealed}).out.find("Sealed=true\n"), std::string::npos);
+  EXPECT_NE(Run({"info", input_}).out.find("Sealed=false\n"), std::string::npos);
+
+  ExpectFailure(Run({"decrypt", "-k", "Secret", sealed, opened}), 1, "wrong keyword, or the image was changed");
+  EXPECT_FALSE(std::filesystem::exists(opened));
+
+  ASSERT_EQ(Run({"decrypt", "-k", "secret", sealed, opened}).exitCode, 0);
+  const std::unique_ptr<TPxBitmap> plain = LoadImage(opened);
+  EXPECT_EQ(plain->Height(), 10);
+  EXPECT_EQ(PixelBytes(*plain), PixelBytes(*original_));
+  EXPECT_NE(Run({"info", opened}).out.find("Sealed=false\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
+  const std::string sealed = dir_.File("sealed.bmp");
+  ASSERT_EQ(Run({"encrypt", "--seal", "-k", "k", input_, sealed}).exitCode, 0);
+  const struct {
+    std::vector<std::string> arguments;
+  } refused[] = {
+      {{"encrypt", "-k", "k", input_, dir_.File("out.jpg")}},
+      {{"encrypt", "--seal", "-k", "k", input_, dir_.File("out.gif")}},
+      {{"hide", "-t", "x", input_, dir_.File("out.pcx"), "--set", "BitsPerSample=8", "--set", "SamplesPerPixel=1"}},
+      {{"erase", input_, dir_.File("out.tif"), "--set", "TiffCompression=7"}},
+      {{"decrypt", "-k", "k", input_, dir_.File("out.jpg")}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.arguments.back());
+    ExpectFailure(Run(c.arguments), 1, "--allow-lossy");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin() + 1, "--allow-lossy");
+    EXPECT_EQ(Run(arguments).exitCode, 0) << Run(arguments).err;
+  }
+  // Plain pixels may go anywhere: an opened seal, and convert.
+  EXPECT_EQ(Run({"decrypt", "-k", "k", sealed, dir_.File("plain.jpg")}).exitCode, 0);
+  EXPECT_EQ(Run({"convert", sealed, dir_.File("converted.jpg")}).exitCode, 0);
+  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.png")}).exitCode, 0);
 }
 
 TEST_F(CliTest, HideRevealAndErase) {
@@ -240,6 +305,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {{"convert", "--set", "JpegQuality=high", "i", "o"}, "JpegQuality"},
       {{"convert", "--set", "JpegQuality", "i", "o"}, "JpegQuality"},
       {{"genkey", "--out"}, "--out"},
+      {{"decrypt", "--seal", "-k", "a", "i", "o"}, "--seal"},
+      {{"convert", "--allow-lossy", "i", "o"}, "--allow-lossy"},
       {{"--version", "x"}, "--version"},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -25,38 +26,73 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The generator keywords were once drawn with: a 32-bit linear congruential
+// sequence. Kept here to pin down the draw itself.
+class CompatibleRandom {
+ public:
+  explicit CompatibleRandom(std::uint32_t seed) : seed_(seed) {}
+  std::uint32_t operator()(std::uint32_t n) {
+    seed_ = seed_ * 0x08088405u + 1u;
+    return static_cast<std::uint32_t>((std::uint64_t{n} * seed_) >> 32);
+  }
+  std::uint32_t Seed() const { return seed_; }
+
+ private:
+  std::uint32_t seed_;
+};
+
 TEST(KeyGeneratorTest, SeedZeroFirstDrawTakesTheLastCharacter) {
-  RandSeed() = 0;
-  EXPECT_EQ(RandomBelow(64), 0u);
-  EXPECT_EQ(RandSeed(), 1u);
-  RandSeed() = 0;
-  EXPECT_EQ(DrawKey(KeyAlphabet, 1), "/");
+  CompatibleRandom random(0);
+  EXPECT_EQ(random(64), 0u);
+  EXPECT_EQ(random.Seed(), 1u);
+  EXPECT_EQ(DrawKey(KeyAlphabet, 1, CompatibleRandom(0)), "/");
 }
 
-TEST(KeyGeneratorTest, DrawsFollowTheLinearCongruentialSequence) {
-  RandSeed() = 12345;
-  const std::uint32_t next = 12345u * 0x08088405u + 1u;
-  EXPECT_EQ(RandomBelow(1000), static_cast<std::uint32_t>((1000ull * next) >> 32));
-  EXPECT_EQ(RandSeed(), next);
-}
-
-TEST(KeyGeneratorTest, KeywordHasSixteenDistinctPoolCharactersAndRepeatsWithTheSeed) {
-  RandSeed() = 0xDEADBEEF;
-  const std::string first = DrawKey(KeyAlphabet, KeyLength);
-  RandSeed() = 0xDEADBEEF;
-  EXPECT_EQ(DrawKey(KeyAlphabet, KeyLength), first);
+TEST(KeyGeneratorTest, DrawsTakeTheCharactersTheSequenceNames) {
+  CompatibleRandom random(0xDEADBEEF);
+  const std::string first = DrawKey(KeyAlphabet, KeyLength, std::ref(random));
+  EXPECT_EQ(DrawKey(KeyAlphabet, KeyLength, CompatibleRandom(0xDEADBEEF)), first);
   ASSERT_EQ(first.size(), 16u);
   EXPECT_EQ(std::set<char>(first.begin(), first.end()).size(), 16u);
-  for (char c : first) EXPECT_NE(KeyAlphabet.find(c), std::string_view::npos) << c;
+  // Draw by draw: r picks the (L - r)-th character of what is left.
+  CompatibleRandom replay(0xDEADBEEF);
+  std::string rest(KeyAlphabet);
+  for (char c : first) {
+    const std::uint32_t r = replay(static_cast<std::uint32_t>(rest.size()));
+    const std::size_t position = rest.size() - r - 1;
+    EXPECT_EQ(rest[position], c);
+    rest.erase(position, 1);
+  }
+}
 
-  const std::string generated = GenerateKey(KeyAlphabet, KeyLength);
-  EXPECT_EQ(std::set<char>(generated.begin(), generated.end()).size(), 16u);
+TEST(KeyGeneratorTest, GeneratedKeywordsAreSixteenDistinctPoolCharactersAndDiffer) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string keyword = GenerateKey(KeyAlphabet, KeyLength);
+    ASSERT_EQ(keyword.size(), 16u);
+    EXPECT_EQ(std::set<char>(keyword.begin(), keyword.end()).size(), 16u) << keyword;
+    for (char c : keyword) EXPECT_NE(KeyAlphabet.find(c), std::string_view::npos) << c;
+    seen.insert(keyword);
+  }
+  // 50 draws from about 2^95 keywords: a repeat means a broken source.
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(KeyGeneratorTest, SecureDrawsStayBelowTheBoundAndReachEveryValue) {
+  EXPECT_EQ(SecureRandomBelow(1), 0u);
+  std::set<std::uint32_t> values;
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint32_t v = SecureRandomBelow(7);
+    ASSERT_LT(v, 7u);
+    values.insert(v);
+  }
+  EXPECT_EQ(values.size(), 7u);
 }
 
 TEST(KeyGeneratorTest, CountIsLimitedToThePool) {
-  const std::string all = DrawKey("abc", 10);
+  const std::string all = GenerateKey("abc", 10);
   EXPECT_EQ(std::set<char>(all.begin(), all.end()), (std::set<char>{'a', 'b', 'c'}));
-  EXPECT_EQ(DrawKey("abc", 0), "");
+  EXPECT_EQ(GenerateKey("abc", 0), "");
 }
 
 TEST(KeyFileTest, WritesOneCrLfLineReadableByTheOwnerOnly) {

@@ -33,6 +33,7 @@ extern const TPxFormatDeclaration kBmpFormat = {
     .paramsPages = ppBMP,
     .reads = true,
     .writes = true,
+    .keepsPixels = true,
     .streamTag = kStreamTagBmp,
     .load = LoadBmp,
     .save = SaveBmp,

@@ -47,6 +47,7 @@ extern const TPxFormatDeclaration kPcxFormat = {
     .paramsPages = ppPCX,
     .reads = true,
     .writes = true,
+    .keepsPixels = true,
     .streamTag = kStreamTagPcx,
     .load = LoadPcx,
     .save = SavePcx,

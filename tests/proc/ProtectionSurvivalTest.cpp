@@ -1,0 +1,71 @@
+#include "proc/ProtectionSurvival.h"
+
+#include <gtest/gtest.h>
+
+#include "io/TestImages.h"
+#include "proc/ImageSeal.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  TPxFileType type;
+  int bitsPerSample;
+  int samplesPerPixel;
+  std::uint8_t tiffCompression;
+  bool alpha;
+  bool keeps;
+};
+
+const Case kCases[] = {
+    {"bmp 24-bit", ftBMP, 8, 3, tcNone, false, true},
+    {"png 24-bit", ftPNG, 8, 3, tcNone, false, true},
+    {"tiff lzw", ftTIFF, 8, 3, tcLzw, false, true},
+    {"tiff deflate with alpha", ftTIFF, 8, 3, tcDeflate, true, true},
+    {"png with alpha", ftPNG, 8, 3, tcNone, true, true},
+    {"pcx 24-bit", ftPCX, 8, 3, tcNone, false, true},
+    {"jpeg", ftJPEG, 8, 3, tcNone, false, false},
+    {"gif", ftGIF, 8, 1, tcNone, false, false},
+    {"pcx 8-bit", ftPCX, 8, 1, tcNone, false, false},
+    {"tiff jpeg", ftTIFF, 8, 3, tcJpeg, false, false},
+    {"tiff old jpeg", ftTIFF, 8, 3, tcOldJpeg, false, false},
+    {"png palette", ftPNG, 8, 1, tcNone, false, false},
+    {"bmp 1-bit", ftBMP, 1, 1, tcNone, false, false},
+    {"bmp with alpha", ftBMP, 8, 3, tcNone, true, true},  // the colour plane survives
+    {"targa, not known", ftTGA, 8, 3, tcNone, false, false},
+};
+
+TEST(ProtectionSurvivalTest, OnlyLosslessSettingsKeepEveryPixelByte) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto image = PatternBitmap(8, 8, px24RGB);
+    if (c.alpha) image->AlphaChannel();
+    TPxIOParams params;
+    params.BitsPerSample = c.bitsPerSample;
+    params.SamplesPerPixel = c.samplesPerPixel;
+    params.TiffCompression = c.tiffCompression;
+    EXPECT_EQ(ProtectionLossReason(c.type, params, *image).empty(), c.keeps);
+  }
+}
+
+TEST(ProtectionSurvivalTest, ASealedImageLosesItsAlphaOnlyToFormatsWithoutOne) {
+  auto image = PatternBitmap(8, 8, px24RGB);
+  image->AlphaChannel();
+  ASSERT_TRUE(SealBitmap(*image, TPxSealKey::FromBytes({1}, {2}, DefaultSealLimits())));
+  const TPxIOParams params;
+  EXPECT_NE(ProtectionLossReason(ftBMP, params, *image).find("alpha"), std::string::npos);
+  EXPECT_EQ(ProtectionLossReason(ftPNG, params, *image), "");
+  EXPECT_EQ(ProtectionLossReason(ftTIFF, params, *image), "");
+}
+
+TEST(ProtectionSurvivalTest, FileNamesChooseTheFormatByExtension) {
+  auto image = PatternBitmap(8, 8, px24RGB);
+  const TPxIOParams params;
+  EXPECT_NE(ProtectionLossReasonForFile("a/out.JPG", params, *image).find("JPEG"), std::string::npos);
+  EXPECT_NE(ProtectionLossReasonForFile("out.gif", params, *image), "");
+  EXPECT_EQ(ProtectionLossReasonForFile("out.tif", params, *image), "");
+  EXPECT_EQ(ProtectionLossReasonForFile("out.png", params, *image), "");
+  EXPECT_EQ(ProtectionLossReasonForFile("out.xyz", params, *image), "");  // writes nothing at all
+}
+
+}  // namespace
