@@ -14,6 +14,7 @@
 #include "app/WindowPlacement.h"
 #include "platform/UiServices.h"
 #include "widgets/FlatSpeedButton.h"
+#include "widgets/FontsAndColors.h"
 #include "widgets/FormFill.h"
 #include "widgets/ImageMView.h"
 #include "widgets/ImageView.h"
@@ -21,7 +22,6 @@
 #include "widgets/RichTextView.h"
 #include "widgets/RotatedLabel.h"
 #include "widgets/TextStyleTable.h"
-#include "widgets/VclFont.h"
 
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 namespace {
 
