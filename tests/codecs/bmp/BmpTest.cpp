@@ -6,6 +6,7 @@
 #include "codecs/bmp/BmpRle.h"
 #include "codecs/bmp/BmpTestSupport.h"
 #include "codecs/common/TwoColour.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -171,19 +172,6 @@ TEST(BmpWriter, CoreVersionRefusesSidesBeyondSixteenBits) {
   SaveBmp(image, params, false, &aborting);
   EXPECT_TRUE(aborting);
 }
-
-// A stream that takes only so many bytes.
-class ShortStream : public TPxMemoryStream {
- public:
-  explicit ShortStream(std::size_t capacity) : capacity_(capacity) {}
-  bool Write(const void* data, std::size_t n) override {
-    if (static_cast<std::size_t>(Position()) + n > capacity_) return false;
-    return TPxMemoryStream::Write(data, n);
-  }
-
- private:
-  std::size_t capacity_;
-};
 
 TEST(BmpWriter, ShortWriteAbortsAndLeavesTheHeadersIncomplete) {
   auto image = RgbImage(8, 8, [](int x, int y) { return PatternColour(x, y, 7); });

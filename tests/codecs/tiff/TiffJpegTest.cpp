@@ -57,14 +57,6 @@ std::unique_ptr<TPxBitmap> SmoothImage() {
   });
 }
 
-int MaxDifference(const Bytes& a, const Bytes& b) {
-  EXPECT_EQ(a.size(), b.size());
-  int worst = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    worst = std::max(worst, std::abs(a[i] - b[i]));
-  return worst;
-}
-
 // Red, green, blue bytes of a page as Pillow (over libtiff) decodes it.
 class TiffJpegOracle : public testing::Test {
  protected:

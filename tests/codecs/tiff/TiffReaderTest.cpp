@@ -22,6 +22,7 @@
 #include "io/IOProgress.h"
 #include "io/Stream.h"
 #include "io/TestImages.h"
+#include "support/CommandOutput.h"
 
 namespace {
 
@@ -748,14 +749,10 @@ TEST(TiffCliTest, InfoListsEveryPage) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   const std::string command = std::string(VEILPIX_CLI) + " info " + path;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  EXPECT_EQ(pclose(pipe), 0) << out;
+  const CommandOutput out = RunCommand(command);
+  EXPECT_EQ(out.status, 0) << out.text;
   for (const char* line : {"Frame=1\n", "Frame=2\n", "Frame=3\n", "Width=3\n", "ImageCount=3\n"}) {
-    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_NE(out.text.find(line), std::string::npos) << line << out.text;
   }
 }
 

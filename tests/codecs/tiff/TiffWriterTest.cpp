@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,7 +14,6 @@
 #include "base/Endian.h"
 #include "bitmap/Bitmap.h"
 #include "codecs/bmp/Bmp.h"
-#include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffReader.h"
 #include "codecs/tiff/TiffStripFile.h"
 #include "codecs/tiff/TiffTags.h"
@@ -27,6 +25,8 @@
 #include "io/IOProgress.h"
 #include "io/Stream.h"
 #include "proc/ImageCipher.h"
+#include "support/CommandOutput.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -38,17 +38,6 @@ namespace fs = std::filesystem;
 constexpr const char* kTiffdump = "/usr/bin/tiffdump";
 constexpr const char* kTiffinfo = "/usr/bin/tiffinfo";
 constexpr const char* kExiftool = "/usr/bin/exiftool";
-
-std::string RunTool(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  pclose(pipe);
-  return output;
-}
 
 bool Have(const char* tool) { return fs::exists(tool); }
 
@@ -798,7 +787,7 @@ TEST(TiffWriterTest, ShortWritesAbortAndLeaveTheChainAlone) {
   const std::size_t full = WritePage(bitmap.get(), *params).bytes.size();
   for (std::size_t capacity = 0; capacity < full; ++capacity) {
     SCOPED_TRACE(capacity);
-    FailingStream stream(capacity);
+    ShortStream stream(capacity);
     bool aborting = false;
     TPxIOProgress progress(aborting);
     auto record = Record();
@@ -813,7 +802,7 @@ TEST(TiffWriterTest, ShortWritesAbortAndLeaveTheChainAlone) {
   // An append that fails leaves the existing chain as it was.
   const Bytes existing = MultiPage(1);
   for (std::size_t extra : {0, 5, 40}) {
-    FailingStream stream(existing.size() + extra);
+    ShortStream stream(existing.size() + extra);
     stream.Write(existing.data(), existing.size());
     stream.Seek(0);
     bool aborting = false;
