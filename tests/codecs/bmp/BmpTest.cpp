@@ -234,7 +234,7 @@ TEST(BmpCodec, ProgressCountsRowsAndAnAbortFromTheHandlerStopsTheLoop) {
     TPxBitmap loaded;
     std::unique_ptr<TPxMask> alpha;
     if (reading) {
-      ReadBmpStream(stream, loaded, 0, params, progress, alpha, false, false, true);
+      ReadBmpStream(stream, loaded, 0, params, progress, alpha, {});
     } else {
       WriteBmpStream(stream, *image, params, false, progress);
       EXPECT_EQ(LoadLE32(&stream.Data()[2]), 0u);  // headers left incomplete

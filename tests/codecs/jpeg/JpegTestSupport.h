@@ -26,9 +26,10 @@ inline std::unique_ptr<LoadedJpeg> LoadJpeg(const Bytes& file,
   if (setup) setup(loaded->params);
   TPxMemoryStream stream(file);
   TPxIOProgress progress(loaded->aborting);
-  loaded->rows =
-      ReadJpegStream(stream, nullptr, loaded->bitmap, loaded->params.NativePixelFormat, -1, true,
-                     true, false, true, false, headerOnly, progress, loaded->params);
+  loaded->rows = ReadJpegStream(
+      stream, nullptr, loaded->bitmap,
+      {.nativeFormat = loaded->params.NativePixelFormat, .headerOnly = headerOnly}, progress,
+      loaded->params);
   return loaded;
 }
 

@@ -31,8 +31,7 @@ std::unique_ptr<ReadPage> ReadTiff(const Bytes& file) {
   TPxMemoryStream stream(file);
   TPxIOProgress progress(page->aborting);
   int pages = 0;
-  ReadTiffStream(&page->bitmap, stream, pages, false, false, true, nullptr, false, progress,
-                 &page->params);
+  ReadTiffStream(&page->bitmap, stream, pages, {}, nullptr, progress, &page->params);
   return page;
 }
 

@@ -46,8 +46,7 @@ std::unique_ptr<Decoded> Decode(const Bytes& file, int page = 0, bool native = f
   TPxIOProgress progress(d->aborting);
   d->params.SetImageIndex(page);
   d->params.NativePixelFormat = native;
-  ReadTiffStream(&d->bitmap, stream, d->pages, false, false, true, &d->mask, false, progress,
-                 &d->params);
+  ReadTiffStream(&d->bitmap, stream, d->pages, {}, &d->mask, progress, &d->params);
   return d;
 }
 
@@ -315,8 +314,7 @@ TEST_F(TiffReaderOracleTest, TileIndexReadsOneTile) {
   TPxMemoryStream stream(file);
   TPxIOProgress progress(tile->aborting);
   tile->params.TiffTileIndex = 1;
-  ReadTiffStream(&tile->bitmap, stream, tile->pages, false, false, true, nullptr, false, progress,
-                 &tile->params);
+  ReadTiffStream(&tile->bitmap, stream, tile->pages, {}, nullptr, progress, &tile->params);
   ASSERT_FALSE(tile->aborting);
   ASSERT_EQ(tile->bitmap.Width(), 16);
   ASSERT_EQ(tile->bitmap.Height(), 16);
@@ -471,8 +469,7 @@ TEST(TiffReaderTest, AutoRotateTurnsPageAndAlphaUpright) {
     TPxMemoryStream stream(file);
     TPxIOProgress progress(d->aborting);
     d->params.TiffAutoRotate = rotate;
-    ReadTiffStream(&d->bitmap, stream, d->pages, false, false, true, &d->mask, false, progress,
-                   &d->params);
+    ReadTiffStream(&d->bitmap, stream, d->pages, {}, &d->mask, progress, &d->params);
     ASSERT_FALSE(d->aborting);
     ASSERT_NE(d->mask, nullptr);
     EXPECT_EQ(d->bitmap.Width(), rotate ? 1 : 2);
