@@ -27,7 +27,7 @@ void Load(TPxMemoryStream& stream, TPxBitmap& bitmap) {
   TPxIOProgress progress(aborting);
   std::unique_ptr<TPxMask> alpha;
   stream.Seek(0);
-  ReadBmpStream(stream, bitmap, 0, params, progress, alpha, false, false, true);
+  ReadBmpStream(stream, bitmap, 0, params, progress, alpha, {});
 }
 
 void SaveBmp24(benchmark::State& state) {

@@ -62,8 +62,7 @@ void LoadJpeg(TPxMemoryStream& stream, TPxBitmap& bitmap) {
   bool aborting = false;
   TPxIOProgress progress(aborting);
   stream.Seek(0);
-  ReadJpegStream(stream, nullptr, bitmap, false, -1, true, true, false, true, false, false,
-                 progress, params);
+  ReadJpegStream(stream, nullptr, bitmap, {}, progress, params);
 }
 
 // ---- Bare library loops -----------------------------------------------------

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::size_t kFileHeaderBytes = 14;
 
-void Read(const std::uint8_t* data, std::size_t size, bool native, bool ignoreAlpha,
-          bool noFileHeader) {
+void Read(const std::uint8_t* data, std::size_t size, bool native,
+          const TPxBmpReadOptions& options) {
   TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   TPxBitmap bitmap;
   TPxIOParams params;
@@ -21,16 +21,17 @@ void Read(const std::uint8_t* data, std::size_t size, bool native, bool ignoreAl
   bool aborting = false;
   TPxIOProgress progress(aborting);
   std::unique_ptr<TPxMask> alpha;
-  ReadBmpStream(stream, bitmap, 0, params, progress, alpha, noFileHeader, false, ignoreAlpha);
+  ReadBmpStream(stream, bitmap, 0, params, progress, alpha, options);
   TouchEveryRow(bitmap);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Read(data, size, false, false, false);
-  Read(data, size, true, true, false);
+  Read(data, size, false, {.ignoreAlpha = false});
+  Read(data, size, true, {});
   if (size > kFileHeaderBytes)
-    Read(data + kFileHeaderBytes, size - kFileHeaderBytes, false, false, true);
+    Read(data + kFileHeaderBytes, size - kFileHeaderBytes, false,
+         {.noFileHeader = true, .ignoreAlpha = false});
   return 0;
 }

@@ -20,8 +20,8 @@ void Read(const std::uint8_t* data, std::size_t size, bool native, std::uint8_t 
   params.Width = params.Height = 16;
   bool aborting = false;
   TPxIOProgress progress(aborting);
-  ReadJpegStream(stream, nullptr, bitmap, native, -1, true, true, native, true, false, false,
-                 progress, params);
+  ReadJpegStream(stream, nullptr, bitmap, {.nativeFormat = native, .invertCmyk = native}, progress,
+                 params);
   TouchEveryRow(bitmap);
 }
 

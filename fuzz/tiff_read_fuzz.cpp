@@ -27,7 +27,7 @@ void Read(const std::vector<std::uint8_t>& file, int page, bool native, int tile
   TPxIOProgress progress(aborting);
   std::unique_ptr<TPxMask> alpha;
   int pages = 0;
-  ReadTiffStream(&bitmap, stream, pages, false, false, true, &alpha, false, progress, &params);
+  ReadTiffStream(&bitmap, stream, pages, {}, &alpha, progress, &params);
   TouchEveryRow(bitmap);
 }
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,22 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandOutput.h"
+
 // Runs an oracle script of tests/oracle with Debian's Python and returns
 // what it printed; a failing script fails the calling test.
 inline std::string RunOracle(const std::string& script, const std::string& arguments = {}) {
   const std::string command =
       std::string(VEILPIX_PYTHON) + " " VEILPIX_ORACLE_DIR "/" + script + " " + arguments;
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return output;
-  }
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return output;
+  const CommandOutput output = RunCommand(command);
+  EXPECT_EQ(output.status, 0) << command;
+  return output.text;
 }
 
 inline std::string ToHex(const std::vector<std::uint8_t>& bytes) {

@@ -8,9 +8,9 @@
 #include "app/WindowPlacement.h"
 #include "platform/UiServices.h"
 #include "widgets/FlatSpeedButton.h"
+#include "widgets/FontsAndColors.h"
 #include "widgets/FormFill.h"
 #include "widgets/Panel.h"
-#include "widgets/VclFont.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "key/KeyGenerator.h"
 #include "platform/UiServices.h"
 #include "widgets/FlatSpeedButton.h"
+#include "widgets/FontsAndColors.h"
 #include "widgets/FormFill.h"
-#include "widgets/VclFont.h"
 
 namespace {
 constexpr int kClientWidth = 274;

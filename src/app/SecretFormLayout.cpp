@@ -15,6 +15,7 @@
 #include "app/WindowPlacement.h"
 #include "platform/UiServices.h"
 #include "widgets/FlatSpeedButton.h"
+#include "widgets/FontsAndColors.h"
 #include "widgets/FormFill.h"
 #include "widgets/ImageMView.h"
 #include "widgets/ImageView.h"
@@ -22,7 +23,6 @@
 #include "widgets/RichTextView.h"
 #include "widgets/RotatedLabel.h"
 #include "widgets/TextStyleTable.h"
-#include "widgets/VclFont.h"
 
 
 namespace {

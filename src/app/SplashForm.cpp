@@ -5,7 +5,7 @@
 #include <QPixmap>
 
 #include "app/WindowPlacement.h"
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 namespace {
 constexpr int kWidth = 305;

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 namespace {
 

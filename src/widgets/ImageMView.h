@@ -10,8 +10,8 @@
 
 #include "formats/ImageList.h"
 #include "formats/ImageMIO.h"
+#include "widgets/FontsAndColors.h"
 #include "widgets/ThumbnailLayout.h"
-#include "widgets/VclFont.h"
 
 // A thumbnail list over the engine's image list: entries with a top and a
 // bottom caption, multi-selection kept in selection order (Ctrl adds or

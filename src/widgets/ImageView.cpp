@@ -5,8 +5,8 @@
 
 #include "bitmap/GrayWeights.h"
 #include "widgets/BitmapImage.h"
+#include "widgets/FontsAndColors.h"
 #include "widgets/FormFill.h"
-#include "widgets/VclFont.h"
 
 namespace {
 

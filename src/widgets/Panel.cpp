@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 namespace {
 

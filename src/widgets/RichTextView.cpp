@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "widgets/TextStyleTable.h"
 
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 QFont TFontInfo::ToQFont() const { return PointFont(FontName, Size, Bold); }
 

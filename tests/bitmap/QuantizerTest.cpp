@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Oracle.h"
 #include "bitmap/Bitmap.h"
 #include "bitmap/GrayBitmap.h"
 #include "bitmap/NeuralPalette.h"
@@ -369,34 +369,10 @@ TEST(VarianceCutPaletteTest, StopsWhenNoBoxCanBeCut) {
 
 // ---- Computed palettes against the independent scripts -----------------------
 
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (std::uint8_t b : bytes) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
-}
-
 std::string Hex(const Palette& palette) {
   std::vector<std::uint8_t> bytes;
   for (const TPxRGB& e : palette) bytes.insert(bytes.end(), {e.b, e.g, e.r});
-  return Hex(bytes);
-}
-
-// The output of an oracle script run with these arguments.
-std::string RunOracle(const std::string& script, const std::vector<std::string>& arguments) {
-  std::string command = VEILPIX_PYTHON " " VEILPIX_ORACLE_DIR "/" + script;
-  for (const std::string& a : arguments) command += " " + a;
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  EXPECT_EQ(pclose(pipe), 0) << script;
-  return output;
+  return ToHex(bytes);
 }
 
 struct OracleCase {
@@ -415,14 +391,14 @@ void ExpectPaletteAndIndices(std::istream& oracle, const Method& method, int ent
   std::string expectedPalette, expectedIndices;
   ASSERT_TRUE(oracle >> expectedPalette >> expectedIndices);
   EXPECT_EQ(Hex(palette), expectedPalette);
-  EXPECT_EQ(Hex(indices), expectedIndices);
+  EXPECT_EQ(ToHex(indices), expectedIndices);
 }
 
-std::vector<std::string> OracleArguments(const OracleCase& c, const TPxBitmap& bitmap, bool withFactor) {
-  std::vector<std::string> arguments{std::to_string(c.width), std::to_string(c.height), std::to_string(c.colours)};
-  if (withFactor) arguments.push_back(std::to_string(c.factor));
-  arguments.push_back(Hex(PixelsOf(bitmap)));
-  return arguments;
+std::string OracleArguments(const OracleCase& c, const TPxBitmap& bitmap, bool withFactor) {
+  std::string arguments =
+      std::to_string(c.width) + " " + std::to_string(c.height) + " " + std::to_string(c.colours);
+  if (withFactor) arguments += " " + std::to_string(c.factor);
+  return arguments + " " + Hex(PixelsOf(bitmap));
 }
 
 TEST(VarianceCutPaletteTest, MatchesTheIndependentScript) {

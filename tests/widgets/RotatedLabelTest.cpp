@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "widgets/FontsAndColors.h"
 #include "widgets/RotatedLabel.h"
-#include "widgets/VclFont.h"
 #include "widgets/WidgetTestSupport.h"
 
 namespace {

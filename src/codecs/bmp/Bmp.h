@@ -9,16 +9,22 @@
 #include "io/IOProgress.h"
 #include "io/Stream.h"
 
+// How ReadBmpStream reads; the defaults are the load frame's for a record
+// without BmpAlpha.
+struct TPxBmpReadOptions {
+  bool noFileHeader = false;  // the stream starts at the info header
+  bool headerOnly = false;    // fill the record only
+  bool ignoreAlpha = true;    // no mask from the alpha of 32-bit files
+};
+
 // Reads one BMP image at the stream's position into `bitmap` and the record.
 // `sizeLimit` is the number of bytes of the image (below 1: the file
 // header's size). The alpha of 32-bit files comes back in `alphaMask` unless
-// `ignoreAlpha`; a mask passed in is filled instead of a new one.
-// `noFileHeader` (or the record's DibWithoutHeader): the stream starts at
-// the info header. `headerOnly`: fill the record only. Failure sets Aborting.
+// ignored; a mask passed in is filled instead of a new one. The record's
+// DibWithoutHeader counts as `noFileHeader`. Failure sets Aborting.
 void ReadBmpStream(TPxStream& stream, TPxBitmap& bitmap, std::int64_t sizeLimit,
                    TPxIOParams& parameters, TPxIOProgress& progress,
-                   std::unique_ptr<TPxMask>& alphaMask, bool noFileHeader, bool headerOnly,
-                   bool ignoreAlpha);
+                   std::unique_ptr<TPxMask>& alphaMask, const TPxBmpReadOptions& options);
 
 // Writes `bitmap` as one BMP image at the stream's position, steered by the
 // record's BitsPerSample, SamplesPerPixel, BmpVersion, BmpCompression and

@@ -11,7 +11,7 @@ constexpr std::uint32_t kBmpFileHeaderSize = 14;
 
 void LoadBmp(TPxCodecCall& call) {
   ReadBmpStream(call.stream, call.bitmap, call.sizeLimit, call.params, call.progress,
-                call.alphaMask, false, false, !call.params.BmpAlpha);
+                call.alphaMask, {.ignoreAlpha = !call.params.BmpAlpha});
 }
 
 void SaveBmp(TPxCodecCall& call) {

@@ -390,11 +390,10 @@ std::int64_t DataLength(const TPxStream& stream, std::int64_t start, std::int64_
 
 void ReadBmpStream(TPxStream& stream, TPxBitmap& bitmap, std::int64_t sizeLimit,
                    TPxIOParams& parameters, TPxIOProgress& progress,
-                   std::unique_ptr<TPxMask>& alphaMask, bool noFileHeader, bool headerOnly,
-                   bool ignoreAlpha) {
+                   std::unique_ptr<TPxMask>& alphaMask, const TPxBmpReadOptions& options) {
   const std::int64_t start = stream.Position();
   TPxBmpFileHeader fileHeader;
-  if (noFileHeader || parameters.DibWithoutHeader) {
+  if (options.noFileHeader || parameters.DibWithoutHeader) {
     fileHeader.fileSize =
         static_cast<std::uint32_t>(std::min<std::int64_t>(stream.Size(), UINT32_MAX));
   } else if (!ReadFileHeader(stream, fileHeader)) {
@@ -411,7 +410,7 @@ void ReadBmpStream(TPxStream& stream, TPxBitmap& bitmap, std::int64_t sizeLimit,
     progress.Abort();
     return;
   }
-  if (headerOnly || layout.width == 0 || layout.height == 0) return;
+  if (options.headerOnly || layout.width == 0 || layout.height == 0) return;
 
   if (fileHeader.pixelOffset != 0 && (start + fileHeader.pixelOffset > stream.Size() ||
                                       !stream.Seek(start + fileHeader.pixelOffset))) {
@@ -432,7 +431,7 @@ void ReadBmpStream(TPxStream& stream, TPxBitmap& bitmap, std::int64_t sizeLimit,
 
   switch (kind) {
     case TBmpData::Rows:
-      if (layout.bits == 32 && !ignoreAlpha) {
+      if (layout.bits == 32 && !options.ignoreAlpha) {
         if (!alphaMask || alphaMask->Width() != layout.width ||
             alphaMask->Height() != layout.height || alphaMask->PixelFormat() != px8g) {
           alphaMask = NewMask(layout.width, layout.height);

@@ -13,13 +13,23 @@ class EJpegError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How ReadJpegStream reads; the defaults are the load frame's.
+struct TPxJpegReadOptions {
+  bool nativeFormat = false;   // gray and CMYK images keep their pixel format
+  int lineLimit = -1;          // rows to decode; < 0 every row
+  bool readIccProfile = true;  // the APP2 profile into the record
+  bool invertCmyk = false;     // CMYK samples are stored inverted (TIFF pages)
+  bool readMetadata = true;    // IPTC, EXIF and XMP into the record
+  bool rawYCbCr = false;       // three components decoded as stored, unconverted
+  bool headerOnly = false;     // fill the record only
+};
+
 // Reads one JPEG image from the stream's position into `bitmap` and the
 // record; returns the rows decoded. `tablesStream` (may be null) is read
-// first for table-only data. `lineLimit` < 0 reads every row. Failure sets
-// Aborting; the bitmap keeps the rows decoded so far.
-int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap, bool nativeFormat,
-                   int lineLimit, bool readIccProfile, bool applyIcc, bool invertCmyk,
-                   bool readMetadata, bool rawYCbCr, bool headerOnly, TPxIOProgress& progress,
+// first for table-only data. Failure sets Aborting; the bitmap keeps the
+// rows decoded so far.
+int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap,
+                   const TPxJpegReadOptions& options, TPxIOProgress& progress,
                    TPxIOParams& parameters);
 
 // Writes `bitmap` as one JPEG image with the record's settings and markers.

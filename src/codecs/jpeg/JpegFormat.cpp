@@ -8,8 +8,8 @@
 namespace {
 
 void LoadJpeg(TPxCodecCall& call) {
-  ReadJpegStream(call.stream, nullptr, call.bitmap, call.params.NativePixelFormat, -1, true, true,
-                 false, true, false, false, call.progress, call.params);
+  ReadJpegStream(call.stream, nullptr, call.bitmap, {.nativeFormat = call.params.NativePixelFormat},
+                 call.progress, call.params);
 }
 
 void SaveJpeg(TPxCodecCall& call) {

@@ -26,16 +26,6 @@ constexpr int kMaxScans = 1000;
 constexpr int kCmykBytes = 4;
 constexpr int kRgbBytes = 3;
 
-struct JpegReadOptions {
-  bool nativeFormat;
-  int lineLimit;
-  bool readIccProfile;
-  bool invertCmyk;
-  bool readMetadata;
-  bool rawYCbCr;
-  bool headerOnly;
-};
-
 // JpegScale to the library's scale denominator; 0 picks the largest
 // reduction that still gives the wanted size.
 unsigned int ScaleDenominator(int scale, const jpeg_decompress_struct& info, int wantedWidth,
@@ -74,7 +64,7 @@ void StopAfterTooManyScans(j_common_ptr common) {
 class JpegReader {
  public:
   JpegReader(TPxStream& stream, TPxStream* tables, TPxBitmap& bitmap,
-             const JpegReadOptions& options, TPxIOProgress& progress, TPxIOParams& params)
+             const TPxJpegReadOptions& options, TPxIOProgress& progress, TPxIOParams& params)
       : stream_(stream),
         tables_(tables != &stream ? tables : nullptr),
         bitmap_(bitmap),
@@ -103,7 +93,7 @@ class JpegReader {
   TPxStream& stream_;
   TPxStream* tables_;
   TPxBitmap& bitmap_;
-  JpegReadOptions options_;
+  TPxJpegReadOptions options_;
   TPxIOProgress& progress_;
   TPxIOParams& params_;
   jpeg_decompress_struct info_{};
@@ -306,17 +296,17 @@ void JpegReader::KeepMarkers() {
 
 }  // namespace
 
-int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap, bool nativeFormat,
-                   int lineLimit, bool readIccProfile, bool applyIcc, bool invertCmyk,
-                   bool readMetadata, bool rawYCbCr, bool headerOnly, TPxIOProgress& progress,
+int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap,
+                   const TPxJpegReadOptions& options, TPxIOProgress& progress,
                    TPxIOParams& parameters) {
   if (parameters.JpegLoadThumbnail) {
     const std::int64_t start = stream.Position();
     const int wantedWidth = parameters.Width;
     const int wantedHeight = parameters.Height;
     parameters.JpegLoadThumbnail = false;
-    ReadJpegStream(stream, tablesStream, bitmap, nativeFormat, lineLimit, readIccProfile, applyIcc,
-                   invertCmyk, readMetadata, rawYCbCr, true, progress, parameters);
+    TPxJpegReadOptions header = options;
+    header.headerOnly = true;
+    ReadJpegStream(stream, tablesStream, bitmap, header, progress, parameters);
     parameters.JpegLoadThumbnail = true;
     stream.Seek(start);
     if (parameters.ExifThumbnail != nullptr && !parameters.ExifThumbnail->IsEmpty()) {
@@ -327,8 +317,6 @@ int ReadJpegStream(TPxStream& stream, TPxStream* tablesStream, TPxBitmap& bitmap
     parameters.Height = parameters.StoredHeight = wantedHeight;
     if (progress.IsAborting()) return 0;
   }
-  const JpegReadOptions options{nativeFormat, lineLimit, readIccProfile, invertCmyk,
-                                readMetadata, rawYCbCr,  headerOnly};
   JpegReader reader(stream, tablesStream, bitmap, options, progress, parameters);
   return reader.Read();
 }

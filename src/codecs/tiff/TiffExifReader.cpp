@@ -244,7 +244,8 @@ bool ReadExifBlock(const std::uint8_t* bytes, std::size_t length, TPxIOParams& p
   TPxIOParams read;
   read.SetImageIndex(0);
   int pages = 0;
-  ReadTiffStream(nullptr, stream, pages, false, true, true, nullptr, true, progress, &read);
+  ReadTiffStream(nullptr, stream, pages, {.ignoreAlpha = true, .paramsOnly = true}, nullptr,
+                 progress, &read);
   read.ExifImageDescription = read.TiffImageDescription;
   static_cast<TPxExifFields&>(params) = static_cast<const TPxExifFields&>(read);
   params.ExifHasData = true;
@@ -253,7 +254,8 @@ bool ReadExifBlock(const std::uint8_t* bytes, std::size_t length, TPxIOParams& p
   aborting = false;
   stream.Seek(0);
   read.SetImageIndex(1);
-  ReadTiffStream(thumbnail.get(), stream, pages, true, true, true, nullptr, false, progress, &read);
+  ReadTiffStream(thumbnail.get(), stream, pages, {.preview = true, .ignoreAlpha = true}, nullptr,
+                 progress, &read);
   if (!aborting) ApplyOrientation(*thumbnail, params.ExifOrientation);
   params.ExifThumbnail = aborting ? nullptr : std::move(thumbnail);
   return true;

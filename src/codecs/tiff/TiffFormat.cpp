@@ -10,8 +10,8 @@ namespace {
 
 int ReadTiffPage(TPxCodecCall& call) {
   int pages = 0;
-  ReadTiffStream(&call.bitmap, call.stream, pages, false, false, true, &call.alphaMask, false,
-                 call.progress, &call.params);
+  ReadTiffStream(&call.bitmap, call.stream, pages, {}, &call.alphaMask, call.progress,
+                 &call.params);
   return pages;
 }
 

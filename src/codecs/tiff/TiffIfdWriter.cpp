@@ -37,6 +37,36 @@ bool ReadLE32(TPxStream& stream, std::int64_t position, std::uint32_t& value) {
   return true;
 }
 
+// A link of an IFD chain and the block that holds it: the header, or an
+// IFD from its entry count to its link.
+struct TChainLink {
+  std::int64_t offset = kTiffHeaderBytes - kTiffIfdLinkBytes;
+  std::uint32_t value = 0;
+  std::int64_t blockStart = 0;
+
+  std::int64_t BlockEnd() const { return offset + kTiffIfdLinkBytes; }
+};
+
+// Calls visit(i, link) for the header's link (i = 0) and the link of each
+// IFD in chain order, up to the 0 that ends the chain. False when the chain
+// leaves the stream or does not end.
+template <class Visit>
+bool WalkTiffChain(TPxStream& stream, std::int64_t base, Visit visit) {
+  // Every IFD takes at least its count and link, so a longer chain loops.
+  const std::int64_t maxPages = stream.Size() / (kTiffIfdCountBytes + kTiffIfdLinkBytes);
+  TChainLink link;
+  for (int i = 0; i <= maxPages; ++i) {
+    if (!ReadLE32(stream, base + link.offset, link.value)) return false;
+    visit(i, link);
+    if (link.value == 0) return true;
+    std::uint16_t count = 0;
+    if (!ReadLE16(stream, base + link.value, count)) return false;
+    link.blockStart = link.value;
+    link.offset = std::int64_t{link.value} + kTiffIfdCountBytes + count * TPxTiffIfdEntry::kSize;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FindTiffInsertion(TPxStream& stream, std::int64_t base, int index,
@@ -46,23 +76,24 @@ bool FindTiffInsertion(TPxStream& stream, std::int64_t base, int index,
       order[0] != kTiffLittleEndianMark || order[1] != kTiffLittleEndianMark)
     return false;
   const int wanted = index < 0 ? INT_MAX : index;
-  // Every IFD takes at least its count and link, so a longer chain loops.
-  const std::int64_t maxPages = stream.Size() / (kTiffIfdCountBytes + kTiffIfdLinkBytes);
-  std::int64_t linkOffset = kTiffHeaderBytes - kTiffIfdLinkBytes;
-  for (int i = 0; i <= maxPages; ++i) {
-    std::uint32_t link = 0;
-    if (!ReadLE32(stream, base + linkOffset, link)) return false;
-    if (i == wanted || (link == 0 && i < wanted))
-      insertion = {static_cast<std::uint32_t>(linkOffset), link, 0};
-    if (link == 0) {
-      insertion.pages = i;
-      return true;
+  int insertAt = 0;
+  const bool ends = WalkTiffChain(stream, base, [&](int i, const TChainLink& link) {
+    if (i == wanted || (link.value == 0 && i < wanted)) {
+      insertion = {static_cast<std::uint32_t>(link.offset), link.value, 0};
+      insertAt = i;
     }
-    std::uint16_t count = 0;
-    if (!ReadLE16(stream, base + link, count)) return false;
-    linkOffset = std::int64_t{link} + kTiffIfdCountBytes + count * TPxTiffIfdEntry::kSize;
-  }
-  return false;
+    if (link.value == 0) insertion.pages = i;
+  });
+  if (!ends) return false;
+  // The link is overwritten in place, so no other block of the chain may
+  // hold any of its bytes: that block would change under the append.
+  const std::int64_t start = insertion.linkOffset;
+  const std::int64_t end = start + kTiffIfdLinkBytes;
+  bool apart = true;
+  WalkTiffChain(stream, base, [&](int i, const TChainLink& link) {
+    if (i != insertAt && start < link.BlockEnd() && link.blockStart < end) apart = false;
+  });
+  return apart;
 }
 
 bool TPxTiffIfdWriter::Put(const void* data, std::size_t n) {

@@ -10,10 +10,6 @@
 class TPxStream;
 struct TPxIOProgress;
 
-// Collects the entries of one IFD. Values of more than 4 bytes are written
-// at once, at the next even offset, where the stream stands; the IFD itself
-// is written by WriteIfd. Offsets are relative to `base`. A short write
-// sets Aborting, after which nothing more is written.
 // Where a page is linked into an IFD chain: the offset of the 4-byte link
 // to overwrite and the value it held.
 struct TPxTiffInsertion {
@@ -24,10 +20,15 @@ struct TPxTiffInsertion {
 
 // Walks the chain of the little-endian TIFF at `base` to the link before
 // page `index` (the last link when the chain is shorter or index < 0).
-// False for a file that is not "II" or whose chain is damaged.
+// False for a file that is not "II", whose chain is damaged, or whose link
+// there shares bytes with the header or another IFD.
 bool FindTiffInsertion(TPxStream& stream, std::int64_t base, int index,
                        TPxTiffInsertion& insertion);
 
+// Collects the entries of one IFD. Values of more than 4 bytes are written
+// at once, at the next even offset, where the stream stands; the IFD itself
+// is written by WriteIfd. Offsets are relative to `base`. A short write
+// sets Aborting, after which nothing more is written.
 class TPxTiffIfdWriter {
  public:
   TPxTiffIfdWriter(TPxStream& stream, std::int64_t base, TPxIOProgress& progress)

@@ -80,7 +80,8 @@ bool FitsTheBlock(const JpegBlock& block, TPxMemoryStream& stream, TPxMemoryStre
   TPxIOProgress progress(failed);
   TPxIOParams header;
   TPxBitmap none;
-  ReadJpegStream(stream, tables, none, false, -1, false, false, false, false, false, true, progress,
+  ReadJpegStream(stream, tables, none,
+                 {.readIccProfile = false, .readMetadata = false, .headerOnly = true}, progress,
                  header);
   stream.Seek(0);
   if (tables != nullptr) tables->Seek(0);
@@ -105,9 +106,12 @@ int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOPara
     return 0;
   }
   const TRecordKeeper keep(record);
+  const TPxJpegReadOptions options{.lineLimit = block.lineLimit,
+                                   .invertCmyk = true,
+                                   .readMetadata = false,
+                                   .rawYCbCr = block.rawRgb};
   const int rows = ReadJpegStream(stream, block.tables != nullptr ? &tables : nullptr, pixels,
-                                  false, block.lineLimit, true, false, true, false, block.rawRgb,
-                                  false, progress, record);
+                                  options, progress, record);
   if (block.rawRgb) {
     for (int y = 0; y < pixels.Height(); ++y) {
       std::uint8_t* row = pixels.Scanline(y);

@@ -232,11 +232,11 @@ void TurnUpright(TPxBitmap& bitmap, TPxMask* mask, TPxIOParams& params, TPxIOPro
 
 }  // namespace
 
-void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool preview,
-                    bool ignoreAlpha, bool relativeOffsets, std::unique_ptr<TPxMask>* alphaMask,
-                    bool paramsOnly, TPxIOProgress& progress, TPxIOParams* params) {
+void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount,
+                    const TPxTiffReadOptions& options, std::unique_ptr<TPxMask>* alphaMask,
+                    TPxIOProgress& progress, TPxIOParams* params) {
   pageCount = 0;
-  const std::int64_t base = relativeOffsets ? stream.Position() : 0;
+  const std::int64_t base = options.relativeOffsets ? stream.Position() : 0;
   const std::optional<TPxTiffHeader> header = ReadTiffHeader(stream);
   if (!header || header->firstIfd == 0) {
     progress.Abort();
@@ -254,14 +254,15 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool p
     return;
   }
   if (params != nullptr) FillRecord(file, *ifd, layout, pageCount, *params);
-  if (paramsOnly || ((layout.width == 0 || layout.height == 0) && !preview)) return;
+  if (options.paramsOnly || ((layout.width == 0 || layout.height == 0) && !options.preview))
+    return;
 
   const bool native = params != nullptr && params->NativePixelFormat;
   // JPEG pages are decoded in 24 bits.
   const TPxPixelFormat format = IsJpegPage(layout) ? px24RGB : TiffPixelFormat(layout, native);
   if (bitmap == nullptr || layout.width == 0 || layout.height == 0 ||
       !SizeIsPlausible(file, layout, format) ||
-      (preview && (layout.width > kPreviewLimit || layout.height > kPreviewLimit)) ||
+      (options.preview && (layout.width > kPreviewLimit || layout.height > kPreviewLimit)) ||
       !bitmap->Allocate(static_cast<int>(layout.width), static_cast<int>(layout.height), format)) {
     progress.Abort();
     return;
@@ -269,7 +270,7 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount, bool p
   UseColorMap(*bitmap, layout.colorMap);
   bitmap->Fill(0);  // rows the data does not reach stay black
   TPxMask* mask = nullptr;
-  if (!ignoreAlpha && alphaMask != nullptr && TiffHasAlpha(layout) && !IsJpegPage(layout)) {
+  if (!options.ignoreAlpha && alphaMask != nullptr && TiffHasAlpha(layout) && !IsJpegPage(layout)) {
     mask = PrepareMask(*alphaMask, layout);
     if (mask == nullptr) {
       progress.Abort();
@@ -286,6 +287,6 @@ int CountTiffPages(TPxStream& stream) {
   bool aborting = false;
   TPxIOProgress progress(aborting);
   int pages = 0;
-  ReadTiffStream(nullptr, stream, pages, false, true, true, nullptr, false, progress, nullptr);
+  ReadTiffStream(nullptr, stream, pages, {.ignoreAlpha = true}, nullptr, progress, nullptr);
   return pages;
 }

@@ -6,6 +6,7 @@
 #include "codecs/bmp/BmpRle.h"
 #include "codecs/bmp/BmpTestSupport.h"
 #include "codecs/common/TwoColour.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -172,19 +173,6 @@ TEST(BmpWriter, CoreVersionRefusesSidesBeyondSixteenBits) {
   EXPECT_TRUE(aborting);
 }
 
-// A stream that takes only so many bytes.
-class ShortStream : public TPxMemoryStream {
- public:
-  explicit ShortStream(std::size_t capacity) : capacity_(capacity) {}
-  bool Write(const void* data, std::size_t n) override {
-    if (static_cast<std::size_t>(Position()) + n > capacity_) return false;
-    return TPxMemoryStream::Write(data, n);
-  }
-
- private:
-  std::size_t capacity_;
-};
-
 TEST(BmpWriter, ShortWriteAbortsAndLeavesTheHeadersIncomplete) {
   auto image = RgbImage(8, 8, [](int x, int y) { return PatternColour(x, y, 7); });
   TPxIOParams params;
@@ -246,7 +234,7 @@ TEST(BmpCodec, ProgressCountsRowsAndAnAbortFromTheHandlerStopsTheLoop) {
     TPxBitmap loaded;
     std::unique_ptr<TPxMask> alpha;
     if (reading) {
-      ReadBmpStream(stream, loaded, 0, params, progress, alpha, false, false, true);
+      ReadBmpStream(stream, loaded, 0, params, progress, alpha, {});
     } else {
       WriteBmpStream(stream, *image, params, false, progress);
       EXPECT_EQ(LoadLE32(&stream.Data()[2]), 0u);  // headers left incomplete

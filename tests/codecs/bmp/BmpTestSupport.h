@@ -33,7 +33,9 @@ inline std::unique_ptr<LoadedBmp> LoadBmp(const Bytes& file, LoadOptions options
   TPxIOProgress progress(loaded->aborting);
   loaded->params.NativePixelFormat = options.native;
   ReadBmpStream(stream, loaded->bitmap, 0, loaded->params, progress, loaded->alpha,
-                options.noFileHeader, options.headerOnly, options.ignoreAlpha);
+                {.noFileHeader = options.noFileHeader,
+                 .headerOnly = options.headerOnly,
+                 .ignoreAlpha = options.ignoreAlpha});
   return loaded;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Oracle.h"
 #include "codecs/jpeg/JpegTestSupport.h"
+#include "support/CommandOutput.h"
 
 namespace {
 
@@ -208,13 +209,9 @@ class JpegMetadataOracle : public JpegOracle {
     JpegOracle::SetUp();
   }
   std::string Exiftool(const std::string& arguments) {
-    std::string output;
-    FILE* pipe = popen((std::string(kExiftool) + " " + arguments + " 2>&1").c_str(), "r");
-    char chunk[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0) << arguments << ": " << output;
-    return output;
+    const CommandOutput output = RunCommand(std::string(kExiftool) + " " + arguments + " 2>&1");
+    EXPECT_EQ(output.status, 0) << arguments << ": " << output.text;
+    return output.text;
   }
 };
 

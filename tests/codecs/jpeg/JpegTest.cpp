@@ -10,22 +10,13 @@
 #include "bitmap/PixelRows.h"
 #include "codecs/jpeg/JpegSegments.h"
 #include "codecs/jpeg/JpegTestSupport.h"
-#include "codecs/tiff/TiffCodecSupport.h"
+#include "support/ShortStream.h"
 
 namespace {
 
 constexpr std::uint8_t kSof0 = 0xC0;
 constexpr std::uint8_t kSof2 = 0xC2;
 constexpr std::uint8_t kDqt = 0xDB;
-
-// Largest difference of two equally long byte strings.
-int MaxDifference(const Bytes& a, const Bytes& b) {
-  EXPECT_EQ(a.size(), b.size());
-  int worst = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    worst = std::max(worst, std::abs(a[i] - b[i]));
-  return worst;
-}
 
 const Segment* Find(const std::vector<Segment>& segments, std::uint8_t code) {
   for (const Segment& s : segments)
@@ -457,7 +448,7 @@ TEST(JpegWriter, ShortWriteSetsAborting) {
   TPxIOParams params;
   bool aborting = false;
   TPxIOProgress progress(aborting);
-  FailingStream stream(1000);
+  ShortStream stream(1000);
   WriteJpegStream(stream, *bitmap, params, progress);
   EXPECT_TRUE(aborting);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,9 +26,10 @@ inline std::unique_ptr<LoadedJpeg> LoadJpeg(const Bytes& file,
   if (setup) setup(loaded->params);
   TPxMemoryStream stream(file);
   TPxIOProgress progress(loaded->aborting);
-  loaded->rows =
-      ReadJpegStream(stream, nullptr, loaded->bitmap, loaded->params.NativePixelFormat, -1, true,
-                     true, false, true, false, headerOnly, progress, loaded->params);
+  loaded->rows = ReadJpegStream(
+      stream, nullptr, loaded->bitmap,
+      {.nativeFormat = loaded->params.NativePixelFormat, .headerOnly = headerOnly}, progress,
+      loaded->params);
   return loaded;
 }
 
@@ -39,6 +42,15 @@ inline Bytes SaveJpeg(TPxBitmap& bitmap, TPxIOParams& params) {
   WriteJpegStream(stream, bitmap, params, progress);
   EXPECT_FALSE(aborting);
   return stream.Data();
+}
+
+// Largest difference of two equally long byte strings.
+inline int MaxDifference(const Bytes& a, const Bytes& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    worst = std::max(worst, std::abs(a[i] - b[i]));
+  return worst;
 }
 
 // A smooth photograph-like test picture.

@@ -12,6 +12,7 @@
 #include "codecs/RgbOracleFixture.h"
 #include "codecs/bmp/BmpTestSupport.h"
 #include "codecs/pcx/Pcx.h"
+#include "support/CommandOutput.h"
 
 namespace {
 
@@ -122,17 +123,6 @@ TEST_F(PcxOracle, WhatWeWriteDecodesToTheSamePixelsInPillowAndImageMagick) {
       EXPECT_EQ(MagickPixels(stream.Data()), rgb) << "ImageMagick";
     }
   }
-}
-
-std::string RunTool(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  pclose(pipe);
-  return output;
 }
 
 TEST_F(PcxOracle, CliEncryptsIntoPcxAndDecryptsBack) {

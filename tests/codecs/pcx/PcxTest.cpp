@@ -8,6 +8,7 @@
 #include "codecs/bmp/BmpTestSupport.h"
 #include "codecs/pcx/Pcx.h"
 #include "codecs/pcx/PcxRle.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -217,20 +218,6 @@ TEST(PcxWriter, RefusesDepthsItCannotStore) {
     EXPECT_TRUE(aborting) << bits << "x" << samples;
   }
 }
-
-// A stream that accepts `room` bytes.
-class ShortStream : public TPxMemoryStream {
- public:
-  explicit ShortStream(std::size_t room) : room_(room) {}
-  bool Write(const void* data, std::size_t n) override {
-    if (n > room_) return false;
-    room_ -= n;
-    return TPxMemoryStream::Write(data, n);
-  }
-
- private:
-  std::size_t room_;
-};
 
 TEST(PcxWriter, AShortWriteAbortsAndLeavesOutThePalette) {
   auto image = RgbImage(40, 40, [](int x, int y) {

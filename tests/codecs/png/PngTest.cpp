@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "codecs/png/PngTestSupport.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -240,20 +241,6 @@ TEST(PngWriter, InterlacedProgressRunsOverSevenPasses) {
   EXPECT_DOUBLE_EQ(progress.PerUnit, 100.0 / (kHeight * 7));
   EXPECT_EQ(last, 100);
 }
-
-// Accepts `room` bytes, then refuses.
-class ShortStream : public TPxMemoryStream {
- public:
-  explicit ShortStream(std::size_t room) : room_(room) {}
-  bool Write(const void* data, std::size_t n) override {
-    if (n > room_) return false;
-    room_ -= n;
-    return TPxMemoryStream::Write(data, n);
-  }
-
- private:
-  std::size_t room_;
-};
 
 TEST(PngWriter, ShortWriteSetsAborting) {
   auto bitmap = Image(0);

@@ -12,8 +12,8 @@
 #include "codecs/tiff/Ccitt.h"
 #include "codecs/tiff/CcittChanges.h"
 #include "codecs/tiff/CcittTables.h"
-#include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffStripFile.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ TEST(Ccitt, PagesRoundTripInEverySchemeAndFillOrder) {
 TEST(Ccitt, FailedWriteIsReported) {
   const Page page = ScannedPage(200, 10);
   for (const Scheme& scheme : kSchemes) {
-    FailingStream stream(0);
+    ShortStream stream(0);
     TPxCcittEncodeState state;
     EXPECT_FALSE(scheme.encode(std::span(page.rows).first(page.RowBytes()), page.width, stream, 1,
                                state))

@@ -8,6 +8,7 @@
 #include "codecs/tiff/PackBits.h"
 #include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffStripFile.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(PackBits, RowsRoundTripInBothFillOrders) {
 }
 
 TEST(PackBits, FailedWriteSetsAborting) {
-  FailingStream stream(0);
+  ShortStream stream(0);
   bool aborting = false;
   PackBitsEncodeRow(Bytes{1, 2, 3}, stream, aborting);
   EXPECT_TRUE(aborting);

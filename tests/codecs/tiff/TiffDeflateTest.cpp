@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffDeflate.h"
 #include "codecs/tiff/TiffStripFile.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(TiffDeflate, InflationStaysWithinTheExpectedStrip) {
 }
 
 TEST(TiffDeflate, FailedWriteIsReported) {
-  FailingStream stream(4);
+  ShortStream stream(4);
   TPxTiffDeflateWriter writer(stream, 1);
   const Bytes pixels = tiff_test::RandomBytes(200000, 1);
   EXPECT_FALSE(writer.WriteRow(pixels) && writer.Finish());

@@ -33,7 +33,7 @@ TEST(TiffIptcTest, PlainBlockWithExtendedLengthsReadsBack) {
   TPxBitmap page;
   TPxIOParams read;
   int pages = 0;
-  ReadTiffStream(&page, stream, pages, false, true, true, nullptr, false, progress, &read);
+  ReadTiffStream(&page, stream, pages, {.ignoreAlpha = true}, nullptr, progress, &read);
   ASSERT_FALSE(aborting);
   ASSERT_EQ(read.IPTC.Count(), 4u);  // the record version comes first
   EXPECT_EQ(read.IPTC[0], (TPxIPTCInfo{2, 0, {0, 2}}));

@@ -31,8 +31,7 @@ std::unique_ptr<ReadPage> ReadTiff(const Bytes& file) {
   TPxMemoryStream stream(file);
   TPxIOProgress progress(page->aborting);
   int pages = 0;
-  ReadTiffStream(&page->bitmap, stream, pages, false, false, true, nullptr, false, progress,
-                 &page->params);
+  ReadTiffStream(&page->bitmap, stream, pages, {}, nullptr, progress, &page->params);
   return page;
 }
 
@@ -55,14 +54,6 @@ std::unique_ptr<TPxBitmap> SmoothImage() {
     return TPxRGB{static_cast<std::uint8_t>(100 + x + y), static_cast<std::uint8_t>(y * 6),
                   static_cast<std::uint8_t>(x * 4)};
   });
-}
-
-int MaxDifference(const Bytes& a, const Bytes& b) {
-  EXPECT_EQ(a.size(), b.size());
-  int worst = 0;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    worst = std::max(worst, std::abs(a[i] - b[i]));
-  return worst;
 }
 
 // Red, green, blue bytes of a page as Pillow (over libtiff) decodes it.

@@ -9,6 +9,7 @@
 #include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffLzw.h"
 #include "codecs/tiff/TiffStripFile.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST(TiffLzw, StripWithoutLeadingClearStillDecodes) {
 }
 
 TEST(TiffLzw, FailedWriteIsReported) {
-  FailingStream stream(10);
+  ShortStream stream(10);
   TPxLzwState state;
   const Bytes pixels = tiff_test::RandomBytes(2000, 5);
   EXPECT_FALSE(TiffLzwEncode(pixels, stream, state) && TiffLzwEncode({}, stream, state));

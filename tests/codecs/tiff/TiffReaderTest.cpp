@@ -22,6 +22,7 @@
 #include "io/IOProgress.h"
 #include "io/Stream.h"
 #include "io/TestImages.h"
+#include "support/CommandOutput.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ std::unique_ptr<Decoded> Decode(const Bytes& file, int page = 0, bool native = f
   TPxIOProgress progress(d->aborting);
   d->params.SetImageIndex(page);
   d->params.NativePixelFormat = native;
-  ReadTiffStream(&d->bitmap, stream, d->pages, false, false, true, &d->mask, false, progress,
-                 &d->params);
+  ReadTiffStream(&d->bitmap, stream, d->pages, {}, &d->mask, progress, &d->params);
   return d;
 }
 
@@ -314,8 +314,7 @@ TEST_F(TiffReaderOracleTest, TileIndexReadsOneTile) {
   TPxMemoryStream stream(file);
   TPxIOProgress progress(tile->aborting);
   tile->params.TiffTileIndex = 1;
-  ReadTiffStream(&tile->bitmap, stream, tile->pages, false, false, true, nullptr, false, progress,
-                 &tile->params);
+  ReadTiffStream(&tile->bitmap, stream, tile->pages, {}, nullptr, progress, &tile->params);
   ASSERT_FALSE(tile->aborting);
   ASSERT_EQ(tile->bitmap.Width(), 16);
   ASSERT_EQ(tile->bitmap.Height(), 16);
@@ -470,8 +469,7 @@ TEST(TiffReaderTest, AutoRotateTurnsPageAndAlphaUpright) {
     TPxMemoryStream stream(file);
     TPxIOProgress progress(d->aborting);
     d->params.TiffAutoRotate = rotate;
-    ReadTiffStream(&d->bitmap, stream, d->pages, false, false, true, &d->mask, false, progress,
-                   &d->params);
+    ReadTiffStream(&d->bitmap, stream, d->pages, {}, &d->mask, progress, &d->params);
     ASSERT_FALSE(d->aborting);
     ASSERT_NE(d->mask, nullptr);
     EXPECT_EQ(d->bitmap.Width(), rotate ? 1 : 2);
@@ -748,14 +746,10 @@ TEST(TiffCliTest, InfoListsEveryPage) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   const std::string command = std::string(VEILPIX_CLI) + " info " + path;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  EXPECT_EQ(pclose(pipe), 0) << out;
+  const CommandOutput out = RunCommand(command);
+  EXPECT_EQ(out.status, 0) << out.text;
   for (const char* line : {"Frame=1\n", "Frame=2\n", "Frame=3\n", "Width=3\n", "ImageCount=3\n"}) {
-    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_NE(out.text.find(line), std::string::npos) << line << out.text;
   }
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "base/ByteCursor.h"
 #include "base/Endian.h"
+#include "support/CommandOutput.h"
 
 namespace tiff_test {
 
@@ -223,14 +223,9 @@ inline ParsedTiff Tiffcp(const Bytes& image, const std::string& options) {
   const std::string command = std::string(kTiffcp) + " " + options + " " +
                               (dir / "in.tif").string() + " " + (dir / "out.tif").string() +
                               " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char chunk[512];
-  std::size_t n = 0;
-  while (pipe != nullptr && (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  const int status = pipe != nullptr ? pclose(pipe) : -1;
-  EXPECT_EQ(status, 0) << command << "\n" << output;
-  if (status != 0) return {};
+  const CommandOutput output = RunCommand(command);
+  EXPECT_EQ(output.status, 0) << command << "\n" << output.text;
+  if (output.status != 0) return {};
   return ParseTiff(ReadFile(dir / "out.tif"));
 }
 

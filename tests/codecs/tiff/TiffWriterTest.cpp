@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,7 +14,6 @@
 #include "base/Endian.h"
 #include "bitmap/Bitmap.h"
 #include "codecs/bmp/Bmp.h"
-#include "codecs/tiff/TiffCodecSupport.h"
 #include "codecs/tiff/TiffReader.h"
 #include "codecs/tiff/TiffStripFile.h"
 #include "codecs/tiff/TiffTags.h"
@@ -27,6 +25,8 @@
 #include "io/IOProgress.h"
 #include "io/Stream.h"
 #include "proc/ImageCipher.h"
+#include "support/CommandOutput.h"
+#include "support/ShortStream.h"
 
 namespace {
 
@@ -38,17 +38,6 @@ namespace fs = std::filesystem;
 constexpr const char* kTiffdump = "/usr/bin/tiffdump";
 constexpr const char* kTiffinfo = "/usr/bin/tiffinfo";
 constexpr const char* kExiftool = "/usr/bin/exiftool";
-
-std::string RunTool(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  pclose(pipe);
-  return output;
-}
 
 bool Have(const char* tool) { return fs::exists(tool); }
 
@@ -746,6 +735,48 @@ TEST(TiffWriterTest, AppendRefusesWhatIsNotALittleEndianChain) {
   }
 }
 
+// Hand-made chains whose link at the insertion point shares bytes with
+// another block of the chain: writing the new page's offset there would
+// change that block, so the append is refused and the file left alone.
+TEST(TiffWriterTest, AppendRefusesALinkThatAnotherBlockHolds) {
+  const auto header = [](std::size_t size, std::uint32_t first) {
+    Bytes file(size, 0);
+    file[0] = file[1] = 'I';
+    StoreLE16(&file[2], 42);
+    StoreLE32(&file[4], first);
+    return file;
+  };
+  // The only IFD starts at the header's link: its count (4) is that link.
+  const Bytes overHeader = header(4 + 2 + 4 * 12 + 4, 4);
+  // IFDs at 8, 20 and 10: the link of the one at 8 is the count (20) of the
+  // one at 10, whose own link is at 10 + 2 + 20 * 12.
+  Bytes overCount = header(10 + 2 + 20 * 12 + 4, 8);
+  StoreLE32(&overCount[10], 20);
+  StoreLE32(&overCount[22], 10);
+  // IFDs at 8 (one entry) and 14: the last link lies in the first IFD's entry.
+  Bytes inEntries = header(8 + 2 + 12 + 4, 8);
+  StoreLE16(&inEntries[8], 1);
+  StoreLE16(&inEntries[10], kTagImageWidth);
+  StoreLE32(&inEntries[22], 14);
+  struct Case {
+    std::string name;
+    Bytes file;
+    int index;
+  };
+  for (const Case& c : {Case{"IFD over the header", overHeader, 0},
+                        Case{"link in a later IFD's count", overCount, 1},
+                        Case{"link in an earlier IFD's entry", inEntries, -1}}) {
+    SCOPED_TRACE(c.name);
+    auto bitmap = NoiseBitmap(2, 2, 1);
+    auto params = Record();
+    params->TiffImageIndex = c.index;
+    const Written file = WritePage(bitmap.get(), *params, c.file, true);
+    EXPECT_TRUE(file.aborting);
+    EXPECT_EQ(file.pages, 0);
+    EXPECT_EQ(file.bytes, c.file);
+  }
+}
+
 // ---- Failures -------------------------------------------------------------
 
 TEST(TiffWriterTest, ShortWritesAbortAndLeaveTheChainAlone) {
@@ -756,7 +787,7 @@ TEST(TiffWriterTest, ShortWritesAbortAndLeaveTheChainAlone) {
   const std::size_t full = WritePage(bitmap.get(), *params).bytes.size();
   for (std::size_t capacity = 0; capacity < full; ++capacity) {
     SCOPED_TRACE(capacity);
-    FailingStream stream(capacity);
+    ShortStream stream(capacity);
     bool aborting = false;
     TPxIOProgress progress(aborting);
     auto record = Record();
@@ -771,7 +802,7 @@ TEST(TiffWriterTest, ShortWritesAbortAndLeaveTheChainAlone) {
   // An append that fails leaves the existing chain as it was.
   const Bytes existing = MultiPage(1);
   for (std::size_t extra : {0, 5, 40}) {
-    FailingStream stream(existing.size() + extra);
+    ShortStream stream(existing.size() + extra);
     stream.Write(existing.data(), existing.size());
     stream.Seek(0);
     bool aborting = false;

@@ -1,4 +1,4 @@
-#include "widgets/VclFont.h"
+#include "widgets/FontsAndColors.h"
 
 namespace {
 constexpr int kPointsPerInch = 72;
