@@ -170,6 +170,7 @@ class TSecretForm : public QWidget {
   void SetStatus(const QString& text);
   void ShowInView(const TPxBitmap& bitmap);
   void ClearView();
+  void MarkUnreadEntry(int index, const QString& file);
   // Shows a message naming the file when a save failed.
   void ReportSaveFailure(const std::string& why);
 

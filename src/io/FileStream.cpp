@@ -79,8 +79,14 @@ std::size_t TPxFileStream::Read(void* buffer, std::size_t n) {
 }
 
 bool TPxFileStream::Write(const void* data, std::size_t n) {
-  if (n > 0 && std::fwrite(data, 1, n, file_) != n) writeFailed_ = true;
-  return !writeFailed_;
+  if (writeErrno_ != 0) return false;
+  errno = 0;
+  if (n > 0 && std::fwrite(data, 1, n, file_) != n) writeErrno_ = errno != 0 ? errno : EIO;
+  return writeErrno_ == 0;
+}
+
+std::string TPxFileStream::WriteError() const {
+  return writeErrno_ != 0 ? std::strerror(writeErrno_) : "";
 }
 
 bool TPxFileStream::Seek(std::int64_t position) {
@@ -100,8 +106,8 @@ bool TPxFileStream::Commit(std::string* error) {
   // The data reach the disk before an old file is replaced, so that a crash
   // cannot leave an empty file in its place; a new file replaces nothing.
   const bool replaces = access(path_.c_str(), F_OK) == 0;
-  errno = 0;
-  const bool flushed = !writeFailed_ && std::fflush(file_) == 0 &&
+  errno = writeErrno_;
+  const bool flushed = writeErrno_ == 0 && std::fflush(file_) == 0 &&
                        (!replaces || fsync(fileno(file_)) == 0);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
