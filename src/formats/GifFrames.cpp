@@ -187,7 +187,7 @@ void TImageMIO::LoadGifFile(const std::string& name) {
 
 void TImageMIO::LoadGifStream(TPxStream& stream) {
   Begin();
-  if (list_ == nullptr) return FinishWork();
+  if (list_ == nullptr) return;
   const std::int64_t start = stream.Position();
   // The frames stored, together, may not hold more pixels than the data
   // could fill: a small file cannot make many copies of a large screen.

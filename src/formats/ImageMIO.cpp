@@ -111,7 +111,7 @@ void TImageMIO::LoadFile(const std::string& name) {
 
 void TImageMIO::LoadFileFormat(const std::string& name, TPxFileType id) {
   Begin();
-  if (list_ == nullptr) return FinishWork();
+  if (list_ == nullptr) return;
   const TPxFormatDeclaration* format = DeclarationFor(id);
   if (HasFrames(format)) {
     LoadFramesFile(name, *format);
@@ -122,7 +122,7 @@ void TImageMIO::LoadFileFormat(const std::string& name, TPxFileType id) {
 
 void TImageMIO::LoadFileByExtension(const std::string& name) {
   Begin();
-  if (list_ == nullptr) return FinishWork();
+  if (list_ == nullptr) return;
   if (IsBlank(name)) {
     LoadUnsupported("no file name given");
     return;
@@ -166,7 +166,7 @@ void TImageMIO::LoadTiffFile(const std::string& name) { LoadFramesFile(name, Tif
 
 void TImageMIO::LoadFramesFile(const std::string& name, const TPxFormatDeclaration& format) {
   Begin();
-  if (list_ == nullptr) return FinishWork();
+  if (list_ == nullptr) return;
   std::string error;
   const auto file = TPxFileStream::OpenRead(name, &error);
   if (file == nullptr) {
@@ -194,7 +194,7 @@ void TImageMIO::LoadTiffStream(TPxStream& stream) { LoadPagesStream(stream, Tiff
 
 void TImageMIO::LoadPagesStream(TPxStream& stream, const TPxFormatDeclaration& format) {
   Begin();
-  if (list_ == nullptr) return FinishWork();
+  if (list_ == nullptr) return;
   const std::int64_t start = stream.Position();
   int index = InsertionPoint();
   for (int page = 0;; ++page) {

@@ -89,14 +89,20 @@ std::string TPxFileStream::WriteError() const {
   return writeErrno_ != 0 ? std::strerror(writeErrno_) : "";
 }
 
+// Seeking flushes what was written: a failure there is a failed write.
 bool TPxFileStream::Seek(std::int64_t position) {
-  return position >= 0 && fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
+  if (position < 0) return false;
+  errno = 0;
+  if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0) return true;
+  if (!tempPath_.empty() && writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
+  return false;
 }
 
 std::int64_t TPxFileStream::Position() const { return ftello(file_); }
 
 std::int64_t TPxFileStream::Size() const {
-  std::fflush(file_);
+  errno = 0;
+  if (std::fflush(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
   struct stat info {};
   return fstat(fileno(file_), &info) == 0 ? info.st_size : 0;
 }

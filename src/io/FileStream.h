@@ -47,5 +47,5 @@ class TPxFileStream : public TPxStream {
   std::unique_ptr<char[]> writeBuffer_;  // outlives file_, which uses it
   std::string path_;
   std::string tempPath_;  // empty for a file opened for reading
-  int writeErrno_ = 0;  // of the first failed write; 0 while none failed
+  mutable int writeErrno_ = 0;  // of the first failed write or flush; 0 while none failed
 };

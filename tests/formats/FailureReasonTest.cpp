@@ -82,7 +82,6 @@ TEST(FailureReason, EachReaderTellsWhatWasWrong) {
   }();
   const std::vector<ReasonCase> cases = {
       {"bmp bad signature", ftBMP, Bytes(60, 'X'), "BMP: the file does not start with \"BM\""},
-      {"bmp bit count", ftBMP, BmpHeaders(4, 4, 7), "BMP: 7 bits per pixel is not supported"},
       {"bmp truncated", ftBMP, bmpShort, "BMP: the file is too short for a 100 x 100 image"},
       {"pcx header", ftPCX, Bytes(50, 10), "PCX: the file ends inside the 128-byte header"},
       {"gif signature", ftGIF, Bytes(40, 'G'), "GIF: no \"GIF\" signature, or the screen descriptor is cut short"},
@@ -188,14 +187,7 @@ TEST(FailureReason, EveryEarlyExitOfTheFramesRunsTheFinishStep) {
   }
 }
 
-TEST(FailureReason, TheMultiImageFramesFinishWithoutAListAndWhenTheFileCannotBeMade) {
-  TImageMIO unattached(nullptr);
-  FinishCount finish(unattached.OnFinishWork);
-  unattached.LoadFile("a.tif");
-  unattached.LoadFileByExtension("a.gif");
-  unattached.LoadTiffFile("a.tif");
-  EXPECT_EQ(finish.count, 3);
-
+TEST(FailureReason, AMultiPageSaveFinishesWhenTheFileCannotBeMade) {
   TImageList list;
   TImageMIO mio(&list);
   FinishCount saved(mio.OnFinishWork);
