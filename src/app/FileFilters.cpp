@@ -3,6 +3,7 @@
 TFileDialogRequest OpenImageRequest() {
   TFileDialogRequest request;
   request.kind = TFileDialogRequest::Kind::Open;
+  request.multiSelect = true;
   request.filters = {
       {QStringLiteral("Common Graphic Files (*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.vec;*.lyr;*.all;*.avi;*.mpg;*.wmv)"),
        QStringLiteral("*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.vec;*.lyr;*.all;*.avi;*.mpg;*.wmv")},

@@ -4,22 +4,24 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/AppSettings.h"
+#include "app/AppTitle.h"
 #include "app/FileFilters.h"
 #include "app/SecretForm.h"
 #include "app/SystemText.h"
 #include "platform/UiServices.h"
 #include "widgets/BitmapImage.h"
+#include "widgets/FileTypeIcon.h"
 #include "widgets/ImageMView.h"
 #include "widgets/ImageView.h"
 
 namespace {
 
 const QString kLoadingText = QStringLiteral("Loading Images...");
+const QString kUnreadText = QStringLiteral("These files could not be opened:\n");
 constexpr TColor kPlainCaption = 0xFFFFFF;
 constexpr TColor kFrameCaption = 0xC0DCC0;  // pale green: one frame of several
 constexpr std::string_view kFrameWord = "frame";
@@ -33,15 +35,30 @@ void AppendFileNames(std::vector<std::string>& names, const std::string& fileNam
   for (int frame = 1; frame <= added; ++frame) names.push_back(fileName + " - frame " + std::to_string(frame));
 }
 
+// Why a file failed, naming it.
+QString FailureLine(const QString& file, const std::string& error) {
+  const QString why = FromSystemText(error.empty() ? "no image found" : error);
+  return why.contains(file) ? why : QFileInfo(file).fileName() + QStringLiteral(": ") + why;
+}
+
 }  // namespace
+
+// A file that gave one empty entry shows the icon of an unreadable file.
+void TSecretForm::MarkUnreadEntry(int index, const QString& file) {
+  if (ImageMView1->EntryWidth(index) > 0) return;
+  TPxBitmap icon;
+  if (ImageToBitmap(UnreadableFileIcon(QFileInfo(file).suffix()), icon)) {
+    ImageMView1->SetEntryImage(index, icon);
+  }
+}
 
 void TSecretForm::bt_OpenImageClick() {
   TFileDialogRequest request = OpenImageRequest();
   request.directory = LastFolder(TDialogFolder::Open);
-  const std::optional<QString> chosen = ChooseFile(services_.dialogs, this, request);
-  if (!chosen) return;
-  RememberFolder(TDialogFolder::Open, *chosen);
-  LoadInputFiles({*chosen});
+  const std::vector<QString> chosen = ChooseFiles(services_.dialogs, this, request);
+  if (chosen.empty()) return;
+  RememberFolder(TDialogFolder::Open, chosen.front());
+  LoadInputFiles(QStringList(chosen.begin(), chosen.end()));
 }
 
 void TSecretForm::LoadInputFiles(const QStringList& files) {
@@ -49,6 +66,7 @@ void TSecretForm::LoadInputFiles(const QStringList& files) {
   std::vector<std::string> names;
   for (int i = 0; i < ImageMView1->EntryCount(); ++i) names.push_back(ImageMView1->TopCaption(i).Text);
 
+  QStringList failures;
   ProgressBar2->setMaximum(static_cast<int>(files.size()));
   ProgressBar2->show();
   int k = 0;
@@ -61,8 +79,8 @@ void TSecretForm::LoadInputFiles(const QStringList& files) {
     TImageMIO& io = ImageMView1->MultiIO();
     io.LoadFile(file.toStdString());
     const int added = ImageMView1->EntryCount() - before;
-    // A file that gave nothing at all is an error of the loader.
-    if (added == 0 && io.Aborting && !io.LastError().empty()) throw std::runtime_error(io.LastError());
+    if (io.Aborting || added == 0) failures << FailureLine(file, io.LastError());
+    if (io.Aborting && added == 1) MarkUnreadEntry(before, file);
     QCoreApplication::processEvents();
     AppendFileNames(names, QFileInfo(file).fileName().toStdString(), added);
   }
@@ -84,6 +102,10 @@ void TSecretForm::LoadInputFiles(const QStringList& files) {
   ProgressBar2->hide();
   ProgressBar2->setValue(0);
   SetStatus(QString());
+  if (!failures.isEmpty()) {
+    services_.messages.Show(this, kUnreadText + failures.join(QLatin1Char('\n')), kAppTitle,
+                            TMessageIcon::Warning);
+  }
 }
 
 void TSecretForm::bt_PasteToInputPaletteClick() {

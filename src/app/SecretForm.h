@@ -186,6 +186,7 @@ class TSecretForm : public QWidget {
   // The room for hidden text in the box's tooltip, and on the status line
   // while the user types.
   void ShowTextRoom(bool onStatusLine);
+  void MarkUnreadEntry(int index, const QString& file);
   // Shows a message naming the file when a save failed.
   void ReportSaveFailure(const std::string& why);
   // The output entries that hold encrypted pixels or hidden text, and

@@ -208,7 +208,7 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
       FinishWork();
       throw;
     }
-    if (bitmap.IsEmpty()) Aborting = true;
+    if (bitmap.IsEmpty()) progress.Fail("GIF: the frame has no pixels");
     const TPxPixelFormat format = bitmap.PixelFormat();
     const int width = std::max(record.GifScreenWidth, bitmap.Width());
     const int height = std::max(record.GifScreenHeight, bitmap.Height());
@@ -216,13 +216,15 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
     const bool composite = frames > 1 && !Aborting;
     storedPixels += composite ? std::int64_t{width} * height
                               : std::int64_t{bitmap.Width()} * bitmap.Height();
-    if (storedPixels > maxPixels ||
-        (composite && !canvas.Draw(bitmap, record, width, height))) {
-      Aborting = true;
+    if (storedPixels > maxPixels) {
+      progress.Fail("GIF: the frames hold more pixels than the file's data can fill");
+    } else if (composite && !canvas.Draw(bitmap, record, width, height)) {
+      progress.Fail("GIF: not enough memory for a " + std::to_string(width) + " x " +
+                    std::to_string(height) + " animation");
     }
     if (Aborting) {
-      lastError_ = "cannot read frame " + std::to_string(frame + 1) + " of " +
-                   (currentFileName_.empty() ? "the GIF stream" : currentFileName_);
+      frameReason_ = progress.Reason();
+      FrameFailed("frame", frame, *DeclarationFor(ftGIF));
       list_->DeleteEntry(index);
       break;
     }

@@ -70,7 +70,10 @@ void TImageIO::LoadFromFileFormat(const std::string& fileName, TPxFileType id) {
 
 void TImageIO::LoadByExtension(const std::string& fileName) {
   Begin();
-  if (AttachedBitmap() == nullptr) return Fail(fileName + ": no bitmap to load into");
+  if (AttachedBitmap() == nullptr) {
+    Fail(fileName + ": no bitmap to load into");
+    return FinishWork();
+  }
   if (fileName.empty()) {
     Fail("no file name given");
     return FinishWork();
@@ -94,12 +97,14 @@ void TImageIO::LoadByExtension(const std::string& fileName) {
 
 void TImageIO::SaveToFile(const std::string& fileName) {
   Begin();
-  if (fileName.empty()) return Fail("no file name given");
   const std::string extension = ExtractLowerExt(fileName, true);
-  if (const TPxFormatDeclaration* format = DeclarationForSaveExtension(extension)) {
-    return SaveToFileFormat(fileName, format->id);
-  }
   const TPxFileFormatInfo* record = FormatInfoByExtension(extension);
-  if (record == nullptr) return Fail(fileName + ": unknown file extension, nothing written");
-  SaveWithRegisteredWriter(fileName, *record);
+  if (const TPxFormatDeclaration* format = DeclarationForSaveExtension(extension)) {
+    SaveToFileFormat(fileName, format->id);
+  } else if (record != nullptr && !fileName.empty()) {
+    SaveWithRegisteredWriter(fileName, *record);
+  } else {
+    Fail(fileName.empty() ? "no file name given" : fileName + ": unknown file extension, nothing written");
+    FinishWork();
+  }
 }

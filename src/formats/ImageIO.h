@@ -86,13 +86,15 @@ class TImageIO : public TPxObject, public TPxIOParamsOwner {
   // The load frame around a codec; `fileName` is null for streams.
   void RunLoad(TPxStream& stream, const TPxFormatDeclaration& codec, const std::string* fileName,
                bool withHeader);
-  void DecodeWith(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec,
+  std::string DecodeWith(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec,
                   std::int64_t sizeLimit);
-  void RunSave(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec, bool withHeader);
+  std::string RunSave(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec,
+                      bool withHeader);
   // The file a save writes; null, with the reason kept, when it cannot be made.
   std::unique_ptr<TPxFileStream> CreateOutput(const std::string& fileName);
-  // Puts a written file in place of the old one, unless the save failed.
-  void CommitOutput(TPxFileStream& file, const std::string& failure);
+  // Puts a written file in place of the old one, unless the save failed:
+  // then the writer's reason, the file's write error or the fallback tells why.
+  void CommitOutput(TPxFileStream& file, const std::string& reason, const std::string& fallback);
   void LoadWithRegisteredReader(const std::string& fileName, const TPxFileFormatInfo& record);
   void SaveWithRegisteredWriter(const std::string& fileName, const TPxFileFormatInfo& record);
 

@@ -26,6 +26,15 @@ std::string NameOrStream(const std::string* fileName) {
   return fileName != nullptr ? *fileName : std::string("stream");
 }
 
+// The codec's reason, else the fallback.
+std::string ReasonOr(const std::string& reason, const std::string& fallback) {
+  return reason.empty() ? fallback : reason;
+}
+
+std::string DamagedFile(const std::string& formatName) {
+  return "damaged or not a " + formatName + " file";
+}
+
 std::string ExceptionText() {
   try {
     throw;
@@ -109,13 +118,14 @@ void TImageIO::RunLoad(TPxStream& stream, const TPxFormatDeclaration& codec, con
   if (withHeader) {
     header = ReadStreamHeader(stream);
     if (!header || !header->HasTag(codec.streamTag)) {
-      return Fail(NameOrStream(fileName) + ": no " + FormatName(codec.id) + " stream header");
+      Fail(NameOrStream(fileName) + ": no " + FormatName(codec.id) + " stream header");
+      return FinishWork();
     }
   }
-  DecodeWith(stream, *bitmap, codec, header ? header->length : 0);
+  const std::string reason = DecodeWith(stream, *bitmap, codec, header ? header->length : 0);
   if (aborting_) {
-    Fail("cannot read " + NameOrStream(fileName) + ": damaged or not a " + FormatName(codec.id) +
-         " file");
+    Fail("cannot read " + NameOrStream(fileName) + ": " +
+         ReasonOr(reason, DamagedFile(FormatName(codec.id))));
   }
   ApplyDefaultDpi(params_);
   if (!AdjustDpi(*bitmap))
@@ -128,8 +138,9 @@ void TImageIO::RunLoad(TPxStream& stream, const TPxFormatDeclaration& codec, con
 }
 
 // Runs the reader and makes a separate alpha mask the bitmap's alpha
-// channel. An exception leaves with Aborting set, after the finish step.
-void TImageIO::DecodeWith(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec,
+// channel; returns the reader's reason for a failure. An exception leaves
+// with Aborting set, after the finish step.
+std::string TImageIO::DecodeWith(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec,
                           std::int64_t sizeLimit) {
   TPxIOProgress progress = MakeProgress();
   TPxCodecCall call{stream, bitmap, params_, progress, Background, sizeLimit, nullptr};
@@ -141,6 +152,7 @@ void TImageIO::DecodeWith(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatD
     throw;
   }
   ApplyMask(bitmap, call.alphaMask.get());
+  return progress.Reason();
 }
 
 void TImageIO::LoadWithRegisteredReader(const std::string& fileName,
@@ -171,7 +183,7 @@ void TImageIO::LoadWithRegisteredReader(const std::string& fileName,
     throw;
   }
   if (aborting_)
-    Fail("cannot read " + fileName + ": damaged or not a " + record.FullName + " file");
+    Fail("cannot read " + fileName + ": " + ReasonOr(progress.Reason(), DamagedFile(record.FullName)));
   if (!AdjustDpi(*bitmap)) Fail(fileName + ": not enough memory to adjust the resolution");
   ResolutionChanged(params_.DpiX, params_.DpiY);
   RefreshView();
@@ -196,9 +208,9 @@ void TImageIO::SaveToFileFormat(const std::string& fileName, TPxFileType id) {
   auto file = CreateOutput(fileName);
   if (file == nullptr) return FinishWork();
   aborting_ = false;
-  RunSave(*file, *bitmap, *codec, false);
+  const std::string reason = RunSave(*file, *bitmap, *codec, false);
   params_.FileName = fileName;
-  CommitOutput(*file, "cannot write " + fileName + ": the image cannot be stored as " + FormatName(id));
+  CommitOutput(*file, reason, "the image cannot be stored as " + FormatName(id));
   file.reset();
   FinishWork();
 }
@@ -210,10 +222,11 @@ std::unique_ptr<TPxFileStream> TImageIO::CreateOutput(const std::string& fileNam
   return file;
 }
 
-void TImageIO::CommitOutput(TPxFileStream& file, const std::string& failure) {
+void TImageIO::CommitOutput(TPxFileStream& file, const std::string& reason,
+                            const std::string& fallback) {
   std::string error;
   if (aborting_) {
-    Fail(failure);
+    Fail("cannot write " + file.Path() + ": " + ReasonOr(reason, ReasonOr(file.WriteError(), fallback)));
   } else if (!file.Commit(&error)) {
     Fail(error);
   }
@@ -233,18 +246,21 @@ void TImageIO::SaveToStreamFormat(TPxStream& stream, TPxFileType id) {
     return FinishWork();
   }
   aborting_ = false;
-  RunSave(stream, *bitmap, *codec, StreamHeaders);
-  if (aborting_) Fail("cannot write stream as " + FormatName(id));
+  const std::string reason = RunSave(stream, *bitmap, *codec, StreamHeaders);
+  if (aborting_) {
+    Fail("cannot write stream as " + FormatName(id) + ": " +
+         ReasonOr(reason, ReasonOr(stream.WriteError(), "the writer failed")));
+  }
   FinishWork();
 }
 
-// The writer between an optional stream header; an exception leaves after
-// the finish step with Aborting set.
-void TImageIO::RunSave(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec,
-                       bool withHeader) {
-  std::optional<TPxStreamHeaderWriter> header;
-  if (withHeader && !header.emplace(stream, codec.streamTag).Ok()) aborting_ = true;
+// The writer between an optional stream header; returns the writer's reason
+// for a failure. An exception leaves after the finish step with Aborting set.
+std::string TImageIO::RunSave(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDeclaration& codec,
+                              bool withHeader) {
   TPxIOProgress progress = MakeProgress();
+  std::optional<TPxStreamHeaderWriter> header;
+  if (withHeader && !header.emplace(stream, codec.streamTag).Ok()) progress.FailWrite(stream);
   TPxCodecCall call{stream, bitmap, params_, progress, Background, 0, nullptr};
   try {
     if (!aborting_) codec.save(call);
@@ -253,8 +269,9 @@ void TImageIO::RunSave(TPxStream& stream, TPxBitmap& bitmap, const TPxFormatDecl
     FinishWork();
     throw;
   }
-  if (header && !aborting_ && !header->Finish()) aborting_ = true;
+  if (header && !aborting_ && !header->Finish()) progress.FailWrite(stream);
   params_.FileType = codec.id;
+  return progress.Reason();
 }
 
 void TImageIO::SaveWithRegisteredWriter(const std::string& fileName,
@@ -262,7 +279,8 @@ void TImageIO::SaveWithRegisteredWriter(const std::string& fileName,
   aborting_ = true;
   TPxBitmap* bitmap = AttachedBitmap();
   if (record.Internal || !record.WriteFunction) {
-    return Fail(fileName + ": writing " + record.FullName + " files is not supported");
+    Fail(fileName + ": writing " + record.FullName + " files is not supported");
+    return FinishWork();
   }
   if (bitmap == nullptr) {
     lastError_ = fileName + ": no image to save";
@@ -285,7 +303,7 @@ void TImageIO::SaveWithRegisteredWriter(const std::string& fileName,
   }
   params_.FileName = fileName;
   params_.FileType = record.FileType;
-  CommitOutput(*file, "cannot write " + fileName + " as " + record.FullName);
+  CommitOutput(*file, progress.Reason(), "the image cannot be stored as " + record.FullName);
   file.reset();
   FinishWork();
 }

@@ -31,6 +31,10 @@ bool IsBlank(std::string_view name) {
   return name.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+std::string StreamOrFile(const std::string& fileName, const TPxFormatDeclaration& format) {
+  return fileName.empty() ? "the " + std::string(format.fullName) + " stream" : fileName;
+}
+
 }  // namespace
 
 TImageMIO::TImageMIO(TImageList* list) { SetAttachedMView(list); }
@@ -198,13 +202,12 @@ void TImageMIO::LoadPagesStream(TPxStream& stream, const TPxFormatDeclaration& f
     if (Aborting) {
       // Going on past a bad page needs a file that has pages.
       if (!ContinueOnBadPage || pages == 0) {
-        lastError_ = "cannot read page " + std::to_string(page + 1) + " of " +
-                     (currentFileName_.empty() ? "the " + std::string(format.fullName) + " stream"
-                                               : currentFileName_);
+        FrameFailed("page", page, format);
         list_->DeleteEntry(index);
         break;
       }
       Aborting = false;
+      frameReason_.clear();
     }
     if (pages > 0) {
       list_->SetDuration(index, kPageDuration);
@@ -234,6 +237,7 @@ int TImageMIO::ReadPage(TPxStream& stream, std::int64_t start, int index, int pa
     FinishWork();
     throw;
   }
+  frameReason_ = progress.Reason();
   SettleFrame(*bitmap, call.alphaMask.get(), record, index, format.id);
   // The entry takes the page's bitmap as it is: a copy would be the same.
   if (pages > 0 && (!Aborting || ContinueOnBadPage)) list_->SetEntryImage(index, std::move(bitmap));
@@ -264,6 +268,14 @@ void TImageMIO::LoadUnsupported(const std::string& why) {
   FinishWork();
 }
 
+void TImageMIO::FrameFailed(const char* kind, int frame, const TPxFormatDeclaration& format) {
+  const std::string why = frameReason_.empty()
+                              ? "damaged or not a " + std::string(format.fullName) + " file"
+                              : frameReason_;
+  Fail("cannot read " + std::string(kind) + " " + std::to_string(frame + 1) + " of " +
+       StreamOrFile(currentFileName_, format) + ": " + why);
+}
+
 // ---- Save -----------------------------------------------------------------
 
 void TImageMIO::SaveTiffFile(const std::string& name, bool selectedOnly) {
@@ -274,15 +286,14 @@ void TImageMIO::SavePagesFile(const std::string& name, bool selectedOnly,
                               const TPxFormatDeclaration& format) {
   std::string error;
   auto file = TPxFileStream::CreateReplacing(name, &error);
-  if (file == nullptr) throw std::runtime_error(error);
-  SavePagesStream(*file, selectedOnly, format);
-  if (Aborting) {
-    if (lastError_.empty())
-      lastError_ =
-          "cannot write " + name + ": the " + std::string(format.fullName) + " writer failed";
-  } else if (!file->Commit(&error)) {
+  if (file == nullptr) {
+    Begin();
     Fail(error);
+    FinishWork();
+    throw std::runtime_error(error);
   }
+  WritePages(*file, selectedOnly, format, name);
+  if (!Aborting && !file->Commit(&error)) Fail(error);
 }
 
 void TImageMIO::SaveTiffStream(TPxStream& stream, bool selectedOnly) {
@@ -291,13 +302,16 @@ void TImageMIO::SaveTiffStream(TPxStream& stream, bool selectedOnly) {
 
 void TImageMIO::SavePagesStream(TPxStream& stream, bool selectedOnly,
                                 const TPxFormatDeclaration& format) {
+  WritePages(stream, selectedOnly, format, "");
+}
+
+void TImageMIO::WritePages(TPxStream& stream, bool selectedOnly, const TPxFormatDeclaration& format,
+                           const std::string& fileName) {
   Begin();
-  if (list_ == nullptr) {
-    FinishWork();
-    return;
-  }
+  if (list_ == nullptr) return FinishWork();
   const int count = selectedOnly ? list_->SelectedCount() : list_->EntryCount();
   const std::int64_t start = stream.Position();
+  std::string reason;
   for (int page = 0; page < count && !Aborting; ++page) {
     const int index =
         selectedOnly ? list_->SelectedIndexes()[static_cast<std::size_t>(page)] : page;
@@ -312,9 +326,21 @@ void TImageMIO::SavePagesStream(TPxStream& stream, bool selectedOnly,
     TPxIOProgress progress(Aborting);
     TColor background = 0;
     TPxCodecCall call{stream, image, record, progress, background, 0, nullptr};
-    format.writePage(call, page > 0);
+    try {
+      format.writePage(call, page > 0);
+    } catch (...) {
+      image.SetBlackWhiteMode(mode);
+      FinishWork();
+      throw;
+    }
     image.SetBlackWhiteMode(mode);
+    reason = progress.Reason();
     Progress(page * 100 / count);
+  }
+  if (Aborting) {
+    if (reason.empty()) reason = stream.WriteError();
+    Fail("cannot write " + StreamOrFile(fileName, format) + ": " +
+         (reason.empty() ? "the " + std::string(format.fullName) + " writer failed" : reason));
   }
   FinishWork();
 }
@@ -324,11 +350,12 @@ void TImageMIO::SavePagesStream(TPxStream& stream, bool selectedOnly,
 void TImageMIO::Begin() {
   Aborting = false;
   lastError_.clear();
+  frameReason_.clear();
 }
 
 void TImageMIO::Fail(const std::string& why) {
   Aborting = true;
-  lastError_ = why;
+  if (lastError_.empty()) lastError_ = why;
 }
 
 void TImageMIO::Progress(int percent) {

@@ -89,6 +89,9 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   int ReadPage(TPxStream& stream, std::int64_t start, int index, int page,
                const TPxFormatDeclaration& format);
   void SavePagesStream(TPxStream& stream, bool selectedOnly, const TPxFormatDeclaration& format);
+  // The page loop of a save; `fileName` names the target in the reason.
+  void WritePages(TPxStream& stream, bool selectedOnly, const TPxFormatDeclaration& format,
+                  const std::string& fileName);
   // Inserts image `index` and readies its record for frame `frame` of the
   // stream, which is put back at `start`.
   TPxIOParams& InsertFrame(TPxStream& stream, std::int64_t start, int index, int frame);
@@ -98,6 +101,8 @@ class TImageMIO : public TPxObject, private TImageListObserver {
                    TPxFileType type);
   // Loaders that are not built: fails with `why`.
   void LoadUnsupported(const std::string& why);
+  // Fails naming page or frame `frame` and the reader's reason for it.
+  void FrameFailed(const char* kind, int frame, const TPxFormatDeclaration& format);
   void Begin();
   void Fail(const std::string& why);
   void Progress(int percent);
@@ -107,6 +112,7 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   std::vector<std::unique_ptr<TPxIOParams>> params_;
   std::string lastError_;
   std::string currentFileName_;  // stored into each loaded frame's record
+  std::string frameReason_;      // the reader's reason for the last frame's failure
 };
 
 // Saves image `index` of the object's list to a file of the format its

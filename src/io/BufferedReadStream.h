@@ -11,7 +11,11 @@ class TPxBufferedReadStream : public TPxStream {
   explicit TPxBufferedReadStream(TPxStream& source, std::size_t bufferSize = 8192);
 
   std::size_t Read(void* buffer, std::size_t n) override;
-  bool Write(const void*, std::size_t) override { return false; }
+  bool Write(const void*, std::size_t) override {
+    writeRefused_ = true;
+    return false;
+  }
+  std::string WriteError() const override { return writeRefused_ ? "the stream is read only" : ""; }
   bool Seek(std::int64_t position) override;
   std::int64_t Position() const override { return position_; }
   // The source's size when reading began; nothing is written through here.
@@ -26,4 +30,5 @@ class TPxBufferedReadStream : public TPxStream {
   std::size_t bufferLength_ = 0;
   std::int64_t position_;
   std::int64_t size_;
+  bool writeRefused_ = false;
 };

@@ -79,18 +79,30 @@ std::size_t TPxFileStream::Read(void* buffer, std::size_t n) {
 }
 
 bool TPxFileStream::Write(const void* data, std::size_t n) {
-  if (n > 0 && std::fwrite(data, 1, n, file_) != n) writeFailed_ = true;
-  return !writeFailed_;
+  if (writeErrno_ != 0) return false;
+  errno = 0;
+  if (n > 0 && std::fwrite(data, 1, n, file_) != n) writeErrno_ = errno != 0 ? errno : EIO;
+  return writeErrno_ == 0;
 }
 
+std::string TPxFileStream::WriteError() const {
+  return writeErrno_ != 0 ? std::strerror(writeErrno_) : "";
+}
+
+// Seeking flushes what was written: a failure there is a failed write.
 bool TPxFileStream::Seek(std::int64_t position) {
-  return position >= 0 && fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
+  if (position < 0) return false;
+  errno = 0;
+  if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0) return true;
+  if (!tempPath_.empty() && writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
+  return false;
 }
 
 std::int64_t TPxFileStream::Position() const { return ftello(file_); }
 
 std::int64_t TPxFileStream::Size() const {
-  std::fflush(file_);
+  errno = 0;
+  if (std::fflush(file_) != 0 && writeErrno_ == 0) writeErrno_ = errno != 0 ? errno : EIO;
   struct stat info {};
   return fstat(fileno(file_), &info) == 0 ? info.st_size : 0;
 }
@@ -100,8 +112,8 @@ bool TPxFileStream::Commit(std::string* error) {
   // The data reach the disk before an old file is replaced, so that a crash
   // cannot leave an empty file in its place; a new file replaces nothing.
   const bool replaces = access(path_.c_str(), F_OK) == 0;
-  errno = 0;
-  const bool flushed = !writeFailed_ && std::fflush(file_) == 0 &&
+  errno = writeErrno_;
+  const bool flushed = writeErrno_ == 0 && std::fflush(file_) == 0 &&
                        (!replaces || fsync(fileno(file_)) == 0);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;

@@ -28,6 +28,7 @@ class TPxFileStream : public TPxStream {
   bool Seek(std::int64_t position) override;
   std::int64_t Position() const override;
   std::int64_t Size() const override;
+  std::string WriteError() const override;
 
   // Flushes a written file, syncs it when it replaces one, and renames it
   // onto its target.
@@ -46,5 +47,5 @@ class TPxFileStream : public TPxStream {
   std::unique_ptr<char[]> writeBuffer_;  // outlives file_, which uses it
   std::string path_;
   std::string tempPath_;  // empty for a file opened for reading
-  bool writeFailed_ = false;
+  mutable int writeErrno_ = 0;  // of the first failed write or flush; 0 while none failed
 };

@@ -16,6 +16,7 @@ bool TPxMemoryStream::Write(const void* data, std::size_t n) {
   try {
     if (pos_ + n > data_.size()) data_.resize(pos_ + n);
   } catch (const std::bad_alloc&) {
+    writeFailed_ = true;
     return false;
   }
   std::memcpy(data_.data() + pos_, data, n);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A seekable byte stream; codecs work at its current position.
@@ -21,6 +22,9 @@ class TPxStream {
   // All n bytes or false (the buffer's content is then undefined).
   bool ReadExact(void* buffer, std::size_t n) { return Read(buffer, n) == n; }
   std::int64_t Remaining() const { return Size() - Position(); }
+  // Why the first failed write failed, in the system's words; empty while
+  // no write failed.
+  virtual std::string WriteError() const = 0;
 };
 
 // A stream over a growable block of memory.
@@ -34,10 +38,12 @@ class TPxMemoryStream : public TPxStream {
   bool Seek(std::int64_t position) override;
   std::int64_t Position() const override { return static_cast<std::int64_t>(pos_); }
   std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
+  std::string WriteError() const override { return writeFailed_ ? "not enough memory" : ""; }
 
   const std::vector<std::uint8_t>& Data() const { return data_; }
 
  private:
   std::vector<std::uint8_t> data_;
   std::size_t pos_ = 0;
+  bool writeFailed_ = false;
 };

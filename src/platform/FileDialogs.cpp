@@ -31,7 +31,9 @@ std::optional<TFileDialogAnswer> TQtFileDialogs::Run(QWidget* parent, const TFil
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   const bool save = request.kind == TFileDialogRequest::Kind::Save;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setFileMode(save                  ? QFileDialog::AnyFile
+                     : request.multiSelect ? QFileDialog::ExistingFiles
+                                           : QFileDialog::ExistingFile);
   QStringList filters;
   for (const TFileFilter& filter : request.filters) filters << QtNameFilter(filter);
   dialog.setNameFilters(filters);
@@ -41,8 +43,18 @@ std::optional<TFileDialogAnswer> TQtFileDialogs::Run(QWidget* parent, const TFil
   if (!request.directory.isEmpty()) dialog.setDirectory(request.directory);
   if (!request.initialFileName.isEmpty()) dialog.selectFile(request.initialFileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return TFileDialogAnswer{dialog.selectedFiles().constFirst(),
-                           static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+  const QStringList chosen = dialog.selectedFiles();
+  return TFileDialogAnswer{chosen.constFirst(),
+                           static_cast<int>(filters.indexOf(dialog.selectedNameFilter())),
+                           std::vector<QString>(chosen.begin() + 1, chosen.end())};
+}
+
+std::vector<QString> ChooseFiles(TFileDialogs& dialogs, QWidget* parent, const TFileDialogRequest& request) {
+  const std::optional<TFileDialogAnswer> answer = dialogs.Run(parent, request);
+  if (!answer || answer->fileName.isEmpty()) return {};
+  std::vector<QString> names{answer->fileName};
+  names.insert(names.end(), answer->moreFileNames.begin(), answer->moreFileNames.end());
+  return names;
 }
 
 std::optional<QString> ChooseFile(TFileDialogs& dialogs, QWidget* parent, const TFileDialogRequest& request) {

@@ -21,12 +21,14 @@ struct TFileDialogRequest {
   QString defaultSuffix;    // without the dot; used when the filter names no extension
   QString initialFileName;
   QString directory;        // where the dialog starts; empty: the platform's choice
+  bool multiSelect = false;  // an open dialog lets several files be chosen
 };
 
 // What the user chose: the name as typed or picked, and the filter selected.
 struct TFileDialogAnswer {
-  QString fileName;
+  QString fileName;  // the first file chosen
   int filterIndex = 0;
+  std::vector<QString> moreFileNames;  // the others, with multiSelect
 };
 
 // The platform's file open and save dialogs.
@@ -45,3 +47,5 @@ class TQtFileDialogs : public TFileDialogs {
 // Runs the dialog; a save name typed without an extension gets the one of
 // the selected filter's first pattern (else the default suffix).
 std::optional<QString> ChooseFile(TFileDialogs& dialogs, QWidget* parent, const TFileDialogRequest& request);
+// Every file an open dialog chose, in its order; empty when cancelled.
+std::vector<QString> ChooseFiles(TFileDialogs& dialogs, QWidget* parent, const TFileDialogRequest& request);

@@ -178,7 +178,29 @@ TEST_F(InputListTest, ASingleImageFileThatCannotBeDecodedStillGivesAnEntry) {
   ASSERT_EQ(list().EntryCount(), 1);
   EXPECT_EQ(list().TopCaption(0).Text, "broken.bmp");
   EXPECT_EQ(list().SelectedIndex(), 0);
-  EXPECT_TRUE(app.messages.shown.empty());
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("broken.bmp")));
+}
+
+TEST_F(InputListTest, OfTwoFilesOpenedTogetherTheGoodOneLoadsAndTheBadOneIsReportedWithItsIcon) {
+  const std::string good = dir.File("good.bmp");
+  SaveImage(*HiddenTextImage(30, 10, 1, "hi"), good);
+  const std::string bad = dir.File("cat.tga");  // no Targa reader is built
+  WriteFile(bad, {0, 1, 2, 3});
+  app.dialogs.answers.push_back(
+      TFileDialogAnswer{QString::fromStdString(bad), 0, {QString::fromStdString(good)}});
+  form().bt_OpenImage->click();
+  ASSERT_EQ(list().EntryCount(), 2);
+  EXPECT_EQ(list().TopCaption(0).Text, "cat.tga");
+  EXPECT_GT(list().EntryWidth(0), 0);  // the unreadable file's icon, not an empty picture
+  EXPECT_EQ(list().TopCaption(1).Text, "good.bmp");
+  EXPECT_EQ(list().EntryWidth(1), 30);
+  EXPECT_EQ(form().Edit1->text(), QStringLiteral("hi"));  // the last, good file is shown
+  ASSERT_EQ(app.messages.shown.size(), 1u);
+  const QString& text = app.messages.shown[0].text;
+  EXPECT_TRUE(text.contains(QStringLiteral("cat.tga"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("not supported"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("good.bmp"))) << text.toStdString();
 }
 
 }  // namespace

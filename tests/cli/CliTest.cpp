@@ -1,10 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -350,6 +354,24 @@ TEST_F(CliTest, AFailedSaveKeepsTheOldOutput) {
   std::ofstream(output, std::ios::binary) << "previous";
   ExpectFailure(Run({"erase", input_, output}), 1, "keep.xyz");
   EXPECT_EQ(ReadFile(output), "previous");
+}
+
+// A file size limit stands in for a full disk: the write fails and the
+// system's own reason ends the error line.
+TEST_F(CliTest, AWriteThatFailsPrintsTheSystemsReason) {
+  const std::string output = dir_.File("out.bmp");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 300;  // less than the image, more than the error line
+  const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  const CliResult result = Run({"encrypt", "-k", "k", input_, output});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "veilpix-cli: error: cannot write " + output + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 }  // namespace

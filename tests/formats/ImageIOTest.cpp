@@ -281,7 +281,7 @@ TEST_F(ImageIOTest, LaterRecordsReadAndWriteThroughTheirFunctions) {
   record->WriteFunction = [](TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params,
                              TPxIOProgress& progress) {
     const std::uint8_t bytes[] = {kMagic, static_cast<std::uint8_t>(bitmap.PixelFormat())};
-    if (params.BitsPerSample == 99) return progress.Abort();
+    if (params.BitsPerSample == 99) return progress.Fail("Later: 99 bits per sample");
     stream.Write(bytes, sizeof bytes);
   };
   record->ReadFunction = [](TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, bool preview,
@@ -304,6 +304,7 @@ TEST_F(ImageIOTest, LaterRecordsReadAndWriteThroughTheirFunctions) {
   saver.Params().BitsPerSample = 99;
   saver.SaveToFile(path);
   EXPECT_TRUE(saver.Aborting());
+  EXPECT_EQ(saver.LastError(), "cannot write " + path + ": Later: 99 bits per sample");
   EXPECT_EQ(ReadFile(path), (Bytes{kMagic, px24RGB}));
 
   FakeView view;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/Endian.h"
@@ -331,7 +332,7 @@ void ReadRows(TPxStream& stream, const TBmpLayout& layout, TPxBitmap& bitmap, co
     if (!reportAfter) progress.RowDone(k);
     if (progress.IsAborting()) return;
     if (!reader.Read(stream, k)) {
-      progress.Abort();
+      progress.Fail("BMP: the file ends inside row " + std::to_string(k + 1));
       return;
     }
     if (reportAfter) progress.RowDone(k);
@@ -397,33 +398,40 @@ void ReadBmpStream(TPxStream& stream, TPxBitmap& bitmap, std::int64_t sizeLimit,
     fileHeader.fileSize =
         static_cast<std::uint32_t>(std::min<std::int64_t>(stream.Size(), UINT32_MAX));
   } else if (!ReadFileHeader(stream, fileHeader)) {
-    progress.Abort();
+    progress.Fail("BMP: the file ends inside the file header");
     return;
   }
   if (sizeLimit < 1 && fileHeader.fileSize != 0) sizeLimit = fileHeader.fileSize;
   if (fileHeader.signature != kBmpSignature) {
-    progress.Abort();
+    progress.Fail("BMP: the file does not start with \"BM\"");
     return;
   }
   TBmpLayout layout;
   if (!ReadHeaders(stream, layout, parameters)) {
-    progress.Abort();
+    progress.Fail("BMP: the info header or colour table is damaged or cut short");
     return;
   }
   if (options.headerOnly || layout.width == 0 || layout.height == 0) return;
 
   if (fileHeader.pixelOffset != 0 && (start + fileHeader.pixelOffset > stream.Size() ||
                                       !stream.Seek(start + fileHeader.pixelOffset))) {
-    progress.Abort();
+    progress.Fail("BMP: the pixel data offset lies past the end of the file");
     return;
   }
   const TBmpData kind = DataKind(layout);
   const std::int64_t length = DataLength(stream, start, sizeLimit, layout);
   const std::int64_t available = kind == TBmpData::Rows ? stream.Remaining() : length;
-  if (!SupportedBitCount(layout.bits) || !DataSuffices(layout, kind, available) ||
-      !bitmap.Allocate(layout.width, layout.height,
-                       FormatFor(layout, parameters.NativePixelFormat))) {
-    progress.Abort();
+  if (!SupportedBitCount(layout.bits)) {
+    progress.Fail("BMP: " + std::to_string(layout.bits) + " bits per pixel is not supported");
+    return;
+  }
+  if (!DataSuffices(layout, kind, available)) {
+    progress.Fail("BMP: the file is too short for a " + std::to_string(layout.width) + " x " +
+                  std::to_string(layout.height) + " image");
+    return;
+  }
+  if (!bitmap.Allocate(layout.width, layout.height, FormatFor(layout, parameters.NativePixelFormat))) {
+    progress.FailAllocation("BMP", layout.width, layout.height);
     return;
   }
   if (bitmap.PixelFormat() == px8p) SetPalette(bitmap, parameters.ColorMap, 1 << layout.bits);
@@ -437,7 +445,7 @@ void ReadBmpStream(TPxStream& stream, TPxBitmap& bitmap, std::int64_t sizeLimit,
           alphaMask = NewMask(layout.width, layout.height);
         }
         if (!alphaMask) {
-          progress.Abort();
+          progress.FailAllocation("BMP", layout.width, layout.height);
           return;
         }
       }

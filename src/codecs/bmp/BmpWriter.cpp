@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bitmap/Quantizer.h"
@@ -45,8 +46,13 @@ class TBmpWriter {
         rowLength_(static_cast<std::size_t>(BmpRowLength(width_, bits_))) {}
 
   void Write() {
-    if (bitmap_.IsEmpty() || (core_ && (width_ > kMaxCoreSide || height_ > kMaxCoreSide))) {
-      progress_.Abort();
+    if (bitmap_.IsEmpty()) {
+      progress_.Fail("BMP: there is no image to write");
+      return;
+    }
+    if (core_ && (width_ > kMaxCoreSide || height_ > kMaxCoreSide)) {
+      progress_.Fail("BMP: an OS/2 bitmap is at most " + std::to_string(kMaxCoreSide) +
+                     " pixels wide and high");
       return;
     }
     start_ = stream_.Position();
@@ -66,7 +72,7 @@ class TBmpWriter {
  private:
   bool Put(const void* data, std::size_t n) {
     if (stream_.Write(data, n)) return true;
-    progress_.Abort();
+    progress_.FailWrite(stream_);
     return false;
   }
 
@@ -106,10 +112,10 @@ class TBmpWriter {
     info_.bitCount = static_cast<std::uint16_t>(bits_);
     info_.imageSize = static_cast<std::uint32_t>(end - pixelStart_);
     if (!stream_.Seek(start_)) {
-      progress_.Abort();
+      progress_.FailWrite(stream_);
       return;
     }
-    if (WriteHeaders() && !stream_.Seek(end)) progress_.Abort();
+    if (WriteHeaders() && !stream_.Seek(end)) progress_.FailWrite(stream_);
   }
 
   bool WritePalette(std::span<const TPxRGB> palette) {
@@ -180,10 +186,11 @@ class TBmpWriter {
     TPxBitmap scratch;
     TPxMonoPalette palette;
     const TPxBitmap& mono = MonoSource(bitmap_, scratch, palette);
-    if (mono.IsEmpty() || !WritePalette(palette)) {
-      progress_.Abort();
+    if (mono.IsEmpty()) {
+      progress_.FailAllocation("BMP", width_, height_);
       return;
     }
+    if (!WritePalette(palette)) return;
     WriteRowsOf(mono);
   }
 

@@ -100,8 +100,12 @@ class TGifReader {
 
   int Read() {
     progress_.Report(0);
-    if (!ReadHeader() || stream_.Remaining() <= 0) {
-      progress_.Abort();
+    if (!ReadHeader()) {
+      progress_.Fail("GIF: no \"GIF\" signature, or the screen descriptor is cut short");
+      return 0;
+    }
+    if (stream_.Remaining() <= 0) {
+      progress_.Fail("GIF: the file ends after its header");
       return 0;
     }
     int frames = 0;
@@ -205,8 +209,12 @@ class TGifReader {
     SetFrameFields(d, table);
     std::vector<std::uint8_t> pixels;
     if (!headerOnly_) {
-      if (!FrameSizeJustified(d) || !DecodePixels(d, pixels)) {
-        progress_.Abort();
+      if (!FrameSizeJustified(d)) {
+        progress_.Fail("GIF: a " + SizeText(d) + " frame needs more data than the file holds");
+        return;
+      }
+      if (!DecodePixels(d, pixels)) {
+        progress_.Fail("GIF: the compressed data of a " + SizeText(d) + " frame is missing");
         return;
       }
       progress_.Report(70);
@@ -218,10 +226,14 @@ class TGifReader {
     const bool blackWhite = IsBlackWhite(table);
     if (!blackWhite && (d.width > kHugeSide || d.height > kHugeSide) &&
         stream_.Remaining() < kHugeFrameMinBytes) {
-      progress_.Abort();
+      progress_.Fail("GIF: a " + SizeText(d) + " frame needs more data than the file holds");
       return;
     }
-    if (!Store(d, pixels, blackWhite)) progress_.Abort();
+    if (!Store(d, pixels, blackWhite)) progress_.FailAllocation("GIF", d.width, d.height);
+  }
+
+  static std::string SizeText(const TGifDescriptor& d) {
+    return std::to_string(d.width) + " x " + std::to_string(d.height);
   }
 
   bool DecodePixels(const TGifDescriptor& d, std::vector<std::uint8_t>& pixels) {

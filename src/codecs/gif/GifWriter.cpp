@@ -61,8 +61,13 @@ class TGifWriter {
     if (progress_.IsAborting()) return;
     const int width = bitmap_.Width();
     const int height = bitmap_.Height();
-    if (bitmap_.IsEmpty() || width > kMaxSide || height > kMaxSide) {
-      progress_.Abort();
+    if (bitmap_.IsEmpty()) {
+      progress_.Fail("GIF: there is no image to write");
+      return;
+    }
+    if (width > kMaxSide || height > kMaxSide) {
+      progress_.Fail("GIF: a " + std::to_string(width) + " x " + std::to_string(height) +
+                     " image is larger than the format allows");
       return;
     }
     if (alpha_ != nullptr) p_.GifTransparent = true;
@@ -70,7 +75,7 @@ class TGifWriter {
     try {
       indices.resize(static_cast<std::size_t>(width) * height);
     } catch (const std::bad_alloc&) {
-      progress_.Abort();
+      progress_.FailAllocation("GIF", width, height);
       return;
     }
     if (bits_ == 1) {
@@ -86,7 +91,7 @@ class TGifWriter {
     const TPxGifLzwCompress encode =
         ChooseLzwCodec(p_.GifLzwCompress, LzwCodecs().gifCompress, EncodeGifLzw);
     if (!encode(stream_, height, width, bits_, indices.data(), p_.GifInterlaced)) {
-      progress_.Abort();
+      progress_.FailWrite(stream_);
       return;
     }
     if (Put(Tail())) progress_.Report(100);
@@ -106,7 +111,7 @@ class TGifWriter {
     TPxMonoPalette mono;
     const TPxBitmap& source = MonoSource(bitmap_, scratch, mono);
     if (source.IsEmpty()) {
-      progress_.Abort();
+      progress_.FailAllocation("GIF", bitmap_.Width(), bitmap_.Height());
       return;
     }
     palette_ = {TPxRGB{0, 0, 0}, TPxRGB{255, 255, 255}};
@@ -127,7 +132,7 @@ class TGifWriter {
     const bool indexed = bitmap_.PixelFormat() == px8p && bitmap_.PaletteCount() <= colours_;
     const TPxBitmap& source = indexed ? bitmap_ : RgbSource(bitmap_, copy);
     if (source.PixelFormat() != px8p && source.PixelFormat() != px24RGB) {
-      progress_.Abort();
+      progress_.FailAllocation("GIF", bitmap_.Width(), bitmap_.Height());
       return;
     }
     quantizer_ = std::make_unique<TPxQuantizer>(source, colours_, palette_.data());
@@ -199,7 +204,7 @@ class TGifWriter {
 
   bool Put(const std::vector<std::uint8_t>& bytes) {
     if (stream_.Write(bytes.data(), bytes.size())) return true;
-    progress_.Abort();
+    progress_.FailWrite(stream_);
     return false;
   }
 

@@ -1,6 +1,7 @@
 #include "codecs/jpeg/JpegLibrary.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -16,7 +17,7 @@ JpegErrorManager& ErrorOf(j_common_ptr common) {
   JpegErrorManager& error = ErrorOf(common);
   (*common->err->format_message)(common, error.message);
   error.quiet = common->err->msg_code == JERR_TOO_LITTLE_DATA;
-  if (!error.ignore) error.progress->Abort();
+  if (!error.ignore) error.progress->Fail(std::string("JPEG: ") + error.message);
   std::longjmp(error.jump, 1);
 }
 
@@ -39,7 +40,7 @@ boolean FillInputBuffer(j_decompress_ptr info) {
   JpegSource& source = SourceOf(info);
   std::size_t n = source.stream->Read(source.buffer.data(), source.buffer.size());
   if (n == 0) {
-    if (!source.started) source.progress->Abort();
+    if (!source.started) source.progress->Fail("JPEG: the file ends before the image data");
     WARNMS(info, JWRN_JPEG_EOF);
     std::copy(std::begin(kEndOfImage), std::end(kEndOfImage), source.buffer.begin());
     n = sizeof kEndOfImage;
@@ -75,7 +76,8 @@ JpegDestination& DestinationOf(j_compress_ptr info) {
 
 void WriteOut(JpegDestination& destination, std::size_t n) {
   if (destination.progress->IsAborting() || n == 0) return;
-  if (!destination.stream->Write(destination.buffer.data(), n)) destination.progress->Abort();
+  if (!destination.stream->Write(destination.buffer.data(), n))
+    destination.progress->FailWrite(*destination.stream);
 }
 
 void InitDestination(j_compress_ptr info) {

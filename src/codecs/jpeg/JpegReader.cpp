@@ -3,6 +3,7 @@
 // runs: buffers belong to JpegReader.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "codecs/common/Resolution.h"
@@ -87,6 +88,7 @@ class JpegReader {
   bool Allocate();
   void ReadRows();
   void ReadRow(std::uint8_t* row);
+  void RowsMissing();
   void KeepMarkers();
   void Finish();
 
@@ -110,7 +112,7 @@ int JpegReader::Read() {
   params_.JpegWarningCount = 0;
   params_.JpegWarningCode = 0;
   if (!FindStart()) {
-    progress_.Abort();
+    progress_.Fail("JPEG: no start-of-image marker");
     return 0;
   }
   if (options_.readIccProfile) {
@@ -163,7 +165,8 @@ void JpegReader::Decode() {
   } else if (Allocate()) {
     ReadRows();
   } else {
-    progress_.Abort();
+    progress_.FailAllocation("JPEG", static_cast<int>(info_.output_width),
+                            static_cast<int>(info_.output_height));
   }
   KeepMarkers();
   if (!progress_.IsAborting() && !options_.headerOnly) Finish();
@@ -260,13 +263,18 @@ void JpegReader::ReadRows() {
     ReadRow(bitmap_.Scanline(rows_));
     progress_.RowDone(rows_);
   }
-  if (rows_ < options_.lineLimit) progress_.Abort();
+  if (rows_ < options_.lineLimit) RowsMissing();
+}
+
+void JpegReader::RowsMissing() {
+  progress_.Fail("JPEG: the image data end after row " + std::to_string(rows_) + " of " +
+                 std::to_string(info_.output_height));
 }
 
 void JpegReader::ReadRow(std::uint8_t* row) {
   JSAMPROW target = buffer_.empty() ? row : buffer_.data();
   const JDIMENSION read = jpeg_read_scanlines(&info_, &target, 1);
-  if (read == 0) return progress_.Abort();
+  if (read == 0) return RowsMissing();
   rows_ += static_cast<int>(read);
   if (buffer_.empty()) return;
   const int width = static_cast<int>(info_.output_width);

@@ -162,7 +162,7 @@ void JpegWriter::WriteRows() {
 void WriteJpegStream(TPxStream& stream, const TPxBitmap& bitmap, TPxIOParams& parameters,
                      TPxIOProgress& progress, bool invertCmyk) {
   if (bitmap.Width() == 0 || bitmap.Height() == 0) {
-    progress.Abort();
+    progress.Fail("JPEG: there is no image to write");
     return;
   }
   TPxBitmap converted;

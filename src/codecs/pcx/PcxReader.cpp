@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "codecs/pcx/Pcx.h"
@@ -190,19 +191,19 @@ void ReadPcxStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& parameters
   streamSize = streamSize > 0 ? std::min(streamSize, stream.Remaining()) : stream.Remaining();
   TPxPcxHeader header;
   if (streamSize < static_cast<std::int64_t>(TPxPcxHeader::kSize) || !ReadHeader(stream, header)) {
-    progress.Abort();
+    progress.Fail("PCX: the file ends inside the 128-byte header");
     return;
   }
   std::vector<TPxRGB> palette;
   if (header.planes == 1 && header.bitsPerPixel > 4 &&
       !ReadTrailingPalette(stream, start, streamSize, palette)) {
-    progress.Abort();
+    progress.Fail("PCX: the 256-colour palette at the end of the file is missing");
     return;
   }
   std::vector<std::uint8_t> data(
       static_cast<std::size_t>(streamSize - static_cast<std::int64_t>(TPxPcxHeader::kSize)));
   if (!stream.ReadExact(data.data(), data.size())) {
-    progress.Abort();
+    progress.Fail("PCX: the file ends before its data");
     return;
   }
   parameters.ColorMap.clear();
@@ -211,10 +212,18 @@ void ReadPcxStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& parameters
   if (headerOnly) return;
 
   const TPcxLayout layout = LayoutOf(header);
-  if (header.Width() < 1 || header.Height() < 1 || !DataSuffices(header, layout, data.size()) ||
-      !bitmap.Allocate(header.Width(), header.Height(),
-                       layout == TPcxLayout::Mono ? px1g : px24RGB)) {
-    progress.Abort();
+  if (header.Width() < 1 || header.Height() < 1) {
+    progress.Fail("PCX: the header gives no image (window " + std::to_string(header.Width()) +
+                  " x " + std::to_string(header.Height()) + ")");
+    return;
+  }
+  if (!DataSuffices(header, layout, data.size())) {
+    progress.Fail("PCX: the file is too short for a " + std::to_string(header.Width()) + " x " +
+                  std::to_string(header.Height()) + " image");
+    return;
+  }
+  if (!bitmap.Allocate(header.Width(), header.Height(), layout == TPcxLayout::Mono ? px1g : px24RGB)) {
+    progress.FailAllocation("PCX", header.Width(), header.Height());
     return;
   }
   bitmap.Fill(0);

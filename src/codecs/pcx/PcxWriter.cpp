@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/Endian.h"
@@ -55,10 +56,17 @@ class TPcxWriter {
     const auto w = static_cast<std::int64_t>(width_);
     dataBytes_ = depth_ == 1 ? (w + 7) / 8 : depth_ == 4 ? (w + 1) / 2 : w;
     const std::int64_t bytesPerLine = dataBytes_ + dataBytes_ % 2;
-    if (bitmap_.IsEmpty() || width_ > kMaxSide || height_ > kMaxSide ||
-        bytesPerLine > kMaxBytesPerLine ||
-        (depth_ != 1 && depth_ != 4 && depth_ != 8 && depth_ != 24)) {
-      progress_.Abort();
+    if (bitmap_.IsEmpty()) {
+      progress_.Fail("PCX: there is no image to write");
+      return;
+    }
+    if (width_ > kMaxSide || height_ > kMaxSide || bytesPerLine > kMaxBytesPerLine) {
+      progress_.Fail("PCX: a " + std::to_string(width_) + " x " + std::to_string(height_) +
+                     " image is larger than the format allows");
+      return;
+    }
+    if (depth_ != 1 && depth_ != 4 && depth_ != 8 && depth_ != 24) {
+      progress_.Fail("PCX: " + std::to_string(depth_) + " bits per pixel cannot be written");
       return;
     }
     header_.bytesPerLine = static_cast<std::uint16_t>(bytesPerLine);
@@ -74,7 +82,7 @@ class TPcxWriter {
  private:
   bool Put(const void* data, std::size_t n) {
     if (stream_.Write(data, n)) return true;
-    progress_.Abort();
+    progress_.FailWrite(stream_);
     return false;
   }
 
@@ -107,7 +115,7 @@ class TPcxWriter {
     TPxMonoPalette palette;
     const TPxBitmap& mono = MonoSource(bitmap_, scratch, palette);
     if (mono.IsEmpty()) {
-      progress_.Abort();
+      progress_.FailAllocation("PCX", width_, height_);
       return;
     }
     header_.bitsPerPixel = 1;

@@ -1,5 +1,7 @@
 #include "codecs/png/PngCallbacks.h"
 
+#include <string>
+
 #include "codecs/common/Resolution.h"
 #include "io/IOParams.h"
 
@@ -12,18 +14,23 @@ PngStreamContext& Context(png_structp png) {
 }  // namespace
 
 void PngReadData(png_structp png, png_bytep data, png_size_t length) {
-  if (!Context(png).stream->ReadExact(data, length)) png_error(png, "short read");
+  if (!Context(png).stream->ReadExact(data, length)) png_error(png, "the file is cut short");
 }
 
 void PngWriteData(png_structp png, png_bytep data, png_size_t length) {
   PngStreamContext& context = Context(png);
   if (context.progress->IsAborting()) return;
-  if (!context.stream->Write(data, length)) context.progress->Abort();
+  if (!context.stream->Write(data, length)) context.progress->FailWrite(*context.stream);
 }
 
 void PngFlush(png_structp) {}
 
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngError(png_structp png, png_const_charp message) {
+  if (auto* context = static_cast<PngStreamContext*>(png_get_error_ptr(png))) {
+    context->progress->Fail(std::string("PNG: ") + message);
+  }
+  png_longjmp(png, 1);
+}
 
 void PngWarning(png_structp, png_const_charp) {}
 

@@ -16,7 +16,9 @@ void PngReadData(png_structp png, png_bytep data, png_size_t length);
 // Write callback: a short write sets Aborting and drops further output.
 void PngWriteData(png_structp png, png_bytep data, png_size_t length);
 void PngFlush(png_structp png);
-// Error handler: back to the setjmp point; warnings are ignored.
+// Error handler: the library's message becomes the reason of the progress
+// record of the context given as the error pointer, then back to the setjmp
+// point; warnings are ignored.
 void PngError(png_structp png, png_const_charp message);
 void PngWarning(png_structp png, png_const_charp message);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "codecs/png/Png.h"
@@ -35,10 +36,10 @@ class PngReader {
   PngReader& operator=(const PngReader&) = delete;
 
   void Read() {
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context_, PngError, PngWarning);
     if (png_ != nullptr) info_ = png_create_info_struct(png_);
-    if (png_ == nullptr || info_ == nullptr) return progress_.Abort();
-    if (!ReadImage()) progress_.Abort();
+    if (png_ == nullptr || info_ == nullptr) return progress_.Fail("PNG: the library cannot start");
+    if (!ReadImage()) progress_.Fail("PNG: the file is damaged");
   }
 
  private:
@@ -94,7 +95,15 @@ bool PngReader::ReadImage() {
   channels_ = png_get_channels(png_, info_);
   FillParams();
   if (headerOnly_) return true;
-  if (!Plausible() || !AllocateBitmap()) return false;
+  if (!Plausible()) {
+    progress_.Fail("PNG: a " + std::to_string(width_) + " x " + std::to_string(height_) +
+                   " image needs more data than the file holds");
+    return false;
+  }
+  if (!AllocateBitmap()) {
+    progress_.FailAllocation("PNG", static_cast<int>(width_), static_cast<int>(height_));
+    return false;
+  }
   ReadRows();
   if (!progress_.IsAborting()) png_read_end(png_, nullptr);
   return true;
@@ -213,7 +222,7 @@ void PngReader::ReadRows() {
     // Interlaced images keep every row across passes.
     buffer_.assign(bufferRowBytes_ * (passes_ > 1 ? height_ : 1), 0);
   } else if (png_get_rowbytes(png_, info_) > static_cast<std::size_t>(bitmap_.RowLength())) {
-    return progress_.Abort();
+    return progress_.Fail("PNG: the rows are longer than the image's width allows");
   }
   progress_.StartRows(static_cast<int>(height_) * passes_);
   int counter = 0;

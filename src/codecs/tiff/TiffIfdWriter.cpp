@@ -99,7 +99,7 @@ bool FindTiffInsertion(TPxStream& stream, std::int64_t base, int index,
 bool TPxTiffIfdWriter::Put(const void* data, std::size_t n) {
   if (progress_.IsAborting()) return false;
   if (stream_.Write(data, n)) return true;
-  progress_.Abort();
+  progress_.FailWrite(stream_);
   return false;
 }
 
@@ -190,7 +190,7 @@ bool TPxTiffIfdWriter::WriteHeader(std::uint32_t ifd) {
   StoreLE16(header + 2, kTiffMagic);
   StoreLE32(header + 4, ifd);
   const std::int64_t end = stream_.Position();
-  if (!stream_.Seek(base_)) progress_.Abort();
+  if (!stream_.Seek(base_)) progress_.FailWrite(stream_);
   return Put(header, sizeof header) && stream_.Seek(end);
 }
 
@@ -198,6 +198,6 @@ bool TPxTiffIfdWriter::WriteLink(std::uint32_t linkOffset, std::uint32_t ifd) {
   std::uint8_t link[kTiffIfdLinkBytes];
   StoreLE32(link, ifd);
   const std::int64_t end = stream_.Position();
-  if (!stream_.Seek(base_ + linkOffset)) progress_.Abort();
+  if (!stream_.Seek(base_ + linkOffset)) progress_.FailWrite(stream_);
   return Put(link, sizeof link) && stream_.Seek(end);
 }

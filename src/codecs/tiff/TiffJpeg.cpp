@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/Endian.h"
 #include "bitmap/Bitmap.h"
@@ -90,10 +91,11 @@ bool FitsTheBlock(const JpegBlock& block, TPxMemoryStream& stream, TPxMemoryStre
 }
 
 // Decodes one JPEG block into `pixels`; returns the rows decoded and sets
-// `failed` when the reader gave up.
+// `failure` to why when the reader gave up (empty otherwise).
 int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOParams& record,
-                TPxBitmap& pixels, bool& failed) {
-  failed = false;
+                TPxBitmap& pixels, std::string& failure) {
+  failure.clear();
+  bool failed = false;
   TPxIOProgress progress(failed);
   if (block.reportProgress) {
     progress.Handler = page.progress.Handler;
@@ -102,7 +104,7 @@ int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOPara
   TPxMemoryStream stream(block.bytes);
   TPxMemoryStream tables(block.tables != nullptr ? *block.tables : Bytes{});
   if (!FitsTheBlock(block, stream, block.tables != nullptr ? &tables : nullptr)) {
-    failed = true;
+    failure = "TIFF: a JPEG block is damaged or larger than its page";
     return 0;
   }
   const TRecordKeeper keep(record);
@@ -112,6 +114,8 @@ int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOPara
                                    .rawYCbCr = block.rawRgb};
   const int rows = ReadJpegStream(stream, block.tables != nullptr ? &tables : nullptr, pixels,
                                   options, progress, record);
+  if (failed) failure = "TIFF: " + (progress.Reason().empty() ? "a JPEG block cannot be decoded"
+                                                              : progress.Reason());
   if (block.rawRgb) {
     for (int y = 0; y < pixels.Height(); ++y) {
       std::uint8_t* row = pixels.Scanline(y);
@@ -188,10 +192,10 @@ void DecodeTiffJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags& ta
   for (std::uint64_t t = first; t < last && t < offsets.size(); ++t) {
     block.bytes = BlockBytes(page, offsets, counts, static_cast<std::size_t>(t),
                              std::uint64_t{blockWidth} * blockHeight);
-    bool failed = false;
-    const int rows = DecodeBlock(page, block, record, pixels, failed);
-    if (failed && !withTables) return page.progress.Abort();
-    if (failed) continue;  // the block stays as it was
+    std::string failure;
+    const int rows = DecodeBlock(page, block, record, pixels, failure);
+    if (!failure.empty() && !withTables) return page.progress.Fail(failure);
+    if (!failure.empty()) continue;  // the block stays as it was
     const std::uint64_t at = t - first;
     PutBlock(page, pixels, static_cast<std::uint32_t>(at % across * blockWidth),
              static_cast<std::uint32_t>(at / across * blockHeight), rows);
@@ -207,7 +211,7 @@ void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags&
   JpegBlock block;
   block.maxWidth = layout.width;
   block.maxHeight = layout.height;
-  bool failed = false;
+  std::string failure;
   if (layout.stripByteCounts.empty() || layout.stripOffsets.empty()) {
     const std::uint32_t start = layout.jpegInterchangeFormat != 0 ? layout.jpegInterchangeFormat
                                 : layout.stripOffsets.empty()     ? 0
@@ -215,8 +219,8 @@ void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags&
     block.bytes = page.file.BytesUpTo(
         start, MostStoredBytes(std::uint64_t{layout.width} * layout.height * kRgbBytes));
     block.reportProgress = true;
-    const int rows = DecodeBlock(page, block, record, pixels, failed);
-    if (failed) return page.progress.Abort();
+    const int rows = DecodeBlock(page, block, record, pixels, failure);
+    if (!failure.empty()) return page.progress.Fail(failure);
     return PutBlock(page, pixels, 0, 0, rows);
   }
   const Bytes header = layout.jpegInterchangeFormat != 0
@@ -235,8 +239,8 @@ void DecodeTiffOldJpegPage(const TPxTiffPageTarget& page, const TPxTiffJpegTags&
     block.bytes = header;
     if (s > 0) block.bytes.insert(block.bytes.end(), continuation.begin(), continuation.end());
     block.bytes.insert(block.bytes.end(), strip.begin(), strip.end());
-    const int rows = DecodeBlock(page, block, record, pixels, failed);
-    if (failed && rows * 2 <= block.lineLimit) return page.progress.Abort();
+    const int rows = DecodeBlock(page, block, record, pixels, failure);
+    if (!failure.empty() && rows * 2 <= block.lineLimit) return page.progress.Fail(failure);
     PutBlock(page, pixels, 0, static_cast<std::uint32_t>(y), rows);
     if (page.progress.IsAborting()) return;
   }

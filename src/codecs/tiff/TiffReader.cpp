@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Orientation.h"
@@ -197,19 +198,23 @@ void DecodePage(const TPxTiffFile& file, const TPxTiffIfd& ifd, const TPxTiffLay
     const TPxTiffJpegTags tags{ifd.Raw(kTagJpegTables),
                                ifd.Integer(kTagJpegInterchangeFormatLength, 0)};
     if (IsOldJpegPage(layout)) return DecodeTiffOldJpegPage(page, tags);
-    if (layout.Tiled() && layout.planar != 1) return progress.Abort();
+    if (layout.Tiled() && layout.planar != 1) {
+      return progress.Fail("TIFF: JPEG tiles with separate planes are not supported");
+    }
     return DecodeTiffJpegPage(page, tags);
   }
   if (!layout.Tiled()) {
     if (layout.stripOffsets.empty()) {
-      progress.Abort();
+      progress.Fail("TIFF: the page has no strip offsets");
       return;
     }
     DecodeTiffStrips(page);
     return;
   }
   if (layout.planar != 1 || !kTileFormats.Contains(bitmap.PixelFormat())) {
-    progress.Abort();
+    progress.Fail("TIFF: tiles of " + std::to_string(layout.samples) + " samples of " +
+                  std::to_string(layout.bits) + " bits" +
+                  (layout.planar != 1 ? " in separate planes" : "") + " are not supported");
     return;
   }
   if (layout.tileOffsets.empty()) {
@@ -224,7 +229,7 @@ void TurnUpright(TPxBitmap& bitmap, TPxMask* mask, TPxIOParams& params, TPxIOPro
   const int orientation = params.TiffOrientation;
   if (!ApplyOrientation(bitmap, orientation) ||
       (mask != nullptr && !ApplyOrientation(*mask, orientation))) {
-    progress.Abort();
+    progress.FailAllocation("TIFF", bitmap.Width(), bitmap.Height());
     return;
   }
   params.SetOrientation(orTopLeft);
@@ -239,7 +244,7 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount,
   const std::int64_t base = options.relativeOffsets ? stream.Position() : 0;
   const std::optional<TPxTiffHeader> header = ReadTiffHeader(stream);
   if (!header || header->firstIfd == 0) {
-    progress.Abort();
+    progress.Fail("TIFF: no \"II\" or \"MM\" header with a first directory");
     return;
   }
   const TPxTiffFile file(stream, base, header->bigEndian);
@@ -249,8 +254,17 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount,
   const std::optional<TPxTiffIfd> ifd =
       chain.wantedOffset ? PageIfd(file, *chain.wantedOffset, params) : std::nullopt;
   TPxTiffLayout layout;
-  if (!ifd || !ReadTiffLayout(*ifd, params != nullptr && params->TiffTileIndex >= 0, layout)) {
-    progress.Abort();
+  if (!chain.wantedOffset) {
+    progress.Fail("TIFF: the file has no page " + std::to_string(std::max(wanted, 0) + 1));
+    return;
+  }
+  if (!ifd) {
+    progress.Fail("TIFF: the directory of page " + std::to_string(std::max(wanted, 0) + 1) +
+                  " is damaged");
+    return;
+  }
+  if (!ReadTiffLayout(*ifd, params != nullptr && params->TiffTileIndex >= 0, layout)) {
+    progress.Fail("TIFF: samples of different bit depths are not supported");
     return;
   }
   if (params != nullptr) FillRecord(file, *ifd, layout, pageCount, *params);
@@ -260,11 +274,27 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount,
   const bool native = params != nullptr && params->NativePixelFormat;
   // JPEG pages are decoded in 24 bits.
   const TPxPixelFormat format = IsJpegPage(layout) ? px24RGB : TiffPixelFormat(layout, native);
-  if (bitmap == nullptr || layout.width == 0 || layout.height == 0 ||
-      !SizeIsPlausible(file, layout, format) ||
-      (options.preview && (layout.width > kPreviewLimit || layout.height > kPreviewLimit)) ||
-      !bitmap->Allocate(static_cast<int>(layout.width), static_cast<int>(layout.height), format)) {
-    progress.Abort();
+  if (bitmap == nullptr || layout.width == 0 || layout.height == 0) {
+    progress.Fail("TIFF: the page has no pixels");
+    return;
+  }
+  const std::string size = std::to_string(layout.width) + " x " + std::to_string(layout.height);
+  if (layout.width > kMaxDimension || layout.height > kMaxDimension) {
+    progress.Fail("TIFF: a " + size + " page is over the limit of " + std::to_string(kMaxDimension) +
+                  " pixels a side");
+    return;
+  }
+  if (!SizeIsPlausible(file, layout, format)) {
+    progress.Fail("TIFF: a " + size + " page of " + std::to_string(layout.samples) + " x " +
+                  std::to_string(layout.bits) + " bits needs more data than the file holds");
+    return;
+  }
+  if (options.preview && (layout.width > kPreviewLimit || layout.height > kPreviewLimit)) {
+    progress.Fail("TIFF: a " + size + " page is too large for a preview");
+    return;
+  }
+  if (!bitmap->Allocate(static_cast<int>(layout.width), static_cast<int>(layout.height), format)) {
+    progress.Fail("TIFF: not enough memory for a " + size + " image");
     return;
   }
   UseColorMap(*bitmap, layout.colorMap);
@@ -273,7 +303,7 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount,
   if (!options.ignoreAlpha && alphaMask != nullptr && TiffHasAlpha(layout) && !IsJpegPage(layout)) {
     mask = PrepareMask(*alphaMask, layout);
     if (mask == nullptr) {
-      progress.Abort();
+      progress.FailAllocation("TIFF", bitmap->Width(), bitmap->Height());
       return;
     }
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "base/ByteCursor.h"
@@ -22,6 +23,13 @@
 #include "io/LzwFunctions.h"
 
 namespace {
+
+// A strip or tile whose data do not decompress.
+void BlockFailed(const TPxTiffPageTarget& page, const char* kind, std::size_t index) {
+  page.progress.Fail("TIFF: " + std::string(kind) + " " + std::to_string(index + 1) +
+                     " cannot be decompressed (compression " +
+                     std::to_string(page.layout.compression) + ")");
+}
 
 constexpr std::uint32_t kByteBits = 8;
 constexpr std::uint32_t kWordBits = 16;
@@ -262,7 +270,7 @@ void DecodePlanarStrips(const TPxTiffPageTarget& page) {
                             planeRowBytes * layout.rowsPerStrip);
       if (!Decompress(std::move(raw), layout, layout.width, planeRowBytes, rows, page.params,
                       planes[p])) {
-        page.progress.Abort();
+        BlockFailed(page, "strip", p * perPlane + s);
         return;
       }
     }
@@ -333,7 +341,7 @@ void DecodeTiffStrips(const TPxTiffPageTarget& page) {
     Bytes raw = ReadBlock(page, layout.stripOffsets, layout.stripByteCounts, s,
                           rowBytes * layout.rowsPerStrip);
     if (!Decompress(std::move(raw), layout, layout.width, rowBytes, rows, page.params, block)) {
-      page.progress.Abort();
+      BlockFailed(page, "strip", s);
       return;
     }
     writer.WriteRows(block.data(), rowBytes, layout.samples,
@@ -360,7 +368,7 @@ void DecodeTiffTiles(const TPxTiffPageTarget& page, const std::vector<std::uint3
     Bytes raw = ReadBlock(page, offsets, byteCounts, static_cast<std::size_t>(t),
                           std::uint64_t{rowBytes} * tileLength);
     if (!Decompress(std::move(raw), layout, tileWidth, rowBytes, tileLength, page.params, block)) {
-      page.progress.Abort();
+      BlockFailed(page, "tile", static_cast<std::size_t>(t));
       return;
     }
     const std::uint64_t at = t - first;

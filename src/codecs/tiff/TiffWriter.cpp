@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bitmap/Bitmap.h"
@@ -144,9 +145,11 @@ class TStripEncoder {
   bool WriteRow(std::span<const std::uint8_t> row) {
     switch (page_.compression) {
       case kTiffCompressLzw: return Check(page_.lzw(row, ifd_.Stream(), lzw_));
-      case kTiffCompressPackBits:
-        PackBitsEncodeRow(row, ifd_.Stream(), *progress_.Aborting);
-        return !progress_.IsAborting();
+      case kTiffCompressPackBits: {
+        bool failed = false;
+        PackBitsEncodeRow(row, ifd_.Stream(), failed);
+        return Check(!failed);
+      }
       case kTiffCompressDeflate: return Check(deflate_->WriteRow(row));
       case kTiffCompressCcittRle:
       case kTiffCompressCcittT4:
@@ -174,9 +177,15 @@ class TStripEncoder {
   }
 
  private:
+  // A failed row: a short write, else the compressor gave up.
   bool Check(bool ok) {
-    if (!ok) progress_.Abort();
-    return ok;
+    if (ok) return true;
+    if (!ifd_.Stream().WriteError().empty()) {
+      progress_.FailWrite(ifd_.Stream());
+    } else {
+      progress_.Fail("TIFF: compression " + std::to_string(page_.compression) + " failed");
+    }
+    return false;
   }
 
   const TPxTiffPage& page_;
@@ -202,11 +211,11 @@ class TPageWriter {
     TPxTiffInsertion insertion;
     if (append) {
       if (!FindTiffInsertion(stream_, base_, p_.TiffImageIndex, insertion)) {
-        progress_.Abort();
+        progress_.Fail("TIFF: pages can only be added to a little-endian TIFF file");
         return 0;
       }
       pages = insertion.pages + 1;
-      if (!stream_.Seek(stream_.Size())) progress_.Abort();
+      if (!stream_.Seek(stream_.Size())) progress_.FailWrite(stream_);
     } else {
       const std::uint8_t placeholder[kTiffHeaderBytes] = {};
       ifd_.Put(placeholder, sizeof placeholder);
@@ -228,7 +237,7 @@ class TPageWriter {
     if (bitmap_ == nullptr || progress_.IsAborting()) return;
     PrepareTiffPage(*bitmap_, p_, page_);
     if (page_.bitmap->IsEmpty()) {
-      progress_.Abort();
+      progress_.Fail("TIFF: there is no image to write");
       return;
     }
     ifd_.AddLong(kTagImageWidth, static_cast<std::uint32_t>(page_.Width()));
