@@ -80,6 +80,7 @@ compare erase-vs-convert-bmp p1.bmp p2.bmp \
   "$cli erase big.bmp p1.bmp" "$cli convert big.bmp p2.bmp"
 
 # Many small frames: every frame read and composed, against ImageMagick
-# composing and writing every frame.
-compare gif-1500-frames-info m1 m2.gif \
-  "$cli info anim.gif" "$magick anim.gif -coalesce m2.gif" 5
+# composing every frame (writing them back as GIF would add its colour
+# reduction, a minute per run on these 256-colour frames).
+compare gif-1500-frames-info m1 m2 \
+  "$cli info anim.gif" "$magick anim.gif -coalesce null:" 5
