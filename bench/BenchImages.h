@@ -46,6 +46,54 @@ inline std::unique_ptr<TPxBitmap> PhotoImage(int width, int height) {
   return bitmap;
 }
 
+// A px24RGB picture like a downscaled camera photograph: a sky-to-ground
+// gradient, soft-edged shapes of several sizes and mild noise, so that
+// neighbouring pixels differ by a few levels at most; `seed` varies the
+// shapes. Null when it cannot be allocated.
+inline std::unique_ptr<TPxBitmap> SoftPhotoImage(int width, int height, std::uint32_t seed) {
+  auto bitmap = std::make_unique<TPxBitmap>();
+  if (!bitmap->Allocate(width, height, px24RGB)) return nullptr;
+  const auto next = [&seed](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  struct Shape {
+    float x, y, radius;
+    int colour[3];
+  };
+  std::vector<Shape> shapes(12);
+  for (Shape& s : shapes) {
+    s = {static_cast<float>(next(width)), static_cast<float>(next(height)),
+         static_cast<float>(std::max(width, height) / (4 + next(12))),
+         {next(256), next(256), next(256)}};
+  }
+  const int horizon = height * (2 + next(4)) / 8;
+  auto clamp8 = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); };
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = bitmap->Scanline(y);
+    const float sky = static_cast<float>(y) / static_cast<float>(std::max(horizon, 1));
+    for (int x = 0; x < width; ++x) {
+      float rgb[3];
+      if (y < horizon) {
+        rgb[0] = 90 + 60 * sky, rgb[1] = 140 + 50 * sky, rgb[2] = 230 - 20 * sky;
+      } else {
+        const float ground = static_cast<float>(y - horizon) / static_cast<float>(height - horizon);
+        rgb[0] = 110 - 50 * ground, rgb[1] = 120 - 40 * ground, rgb[2] = 60 - 30 * ground;
+      }
+      for (const Shape& s : shapes) {
+        const float dx = (static_cast<float>(x) - s.x) / s.radius;
+        const float dy = (static_cast<float>(y) - s.y) / s.radius;
+        const float d2 = dx * dx + dy * dy;
+        if (d2 >= 1.0f) continue;
+        const float weight = (1.0f - d2) * (1.0f - d2);  // soft edge
+        for (int c = 0; c < 3; ++c) rgb[c] += weight * (static_cast<float>(s.colour[c]) - rgb[c]);
+      }
+      for (int c = 0; c < 3; ++c) row[3 * x + 2 - c] = clamp8(rgb[c] + static_cast<float>(next(5) - 2));
+    }
+  }
+  return bitmap;
+}
+
 // A scanned-page-like bilevel image as packed rows of (width + 7) / 8
 // bytes, leftmost pixel in the top bit, 1 for black (WhiteIsZero): lines of
 // text-like glyphs (two stems joined by a top and a middle bar) grouped into

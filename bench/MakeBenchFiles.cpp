@@ -1,12 +1,16 @@
 // Writes the input files of bench/compare_tools.sh into a directory, through
-// our own writers: photo.tif (6000 x 4000 RGB) and page.tif (2480 x 3508
-// bilevel), both uncompressed, and palette.bmp (2000 x 2000, 256 colours).
+// our own writers: photo.tif (6000 x 4000 RGB, synthetic), soft1.tif and
+// soft2.tif (photograph-like RGB, 6000 x 4000 and 4000 x 3000) and page.tif
+// (2480 x 3508 bilevel), all uncompressed; palette.bmp (2000 x 2000, 256
+// colours), big.bmp (4000 x 4000 RGB) and anim.gif (1500 frames of 64 x 48).
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "BenchImages.h"
+#include "codecs/gif/Gif.h"
 #include "formats/ImageIO.h"
+#include "io/FileStream.h"
 
 namespace {
 
@@ -35,6 +39,62 @@ std::unique_ptr<TPxBitmap> PaletteImage(int side) {
   return bitmap;
 }
 
+constexpr int kAnimationFrames = 1500;
+constexpr int kFrameWidth = 64;
+constexpr int kFrameHeight = 48;
+
+// One frame of the animation: a moving diagonal ramp over a fixed palette.
+std::unique_ptr<TPxBitmap> AnimationFrame(int frame) {
+  auto bitmap = std::make_unique<TPxBitmap>();
+  if (!bitmap->Allocate(kFrameWidth, kFrameHeight, px8p)) return nullptr;
+  for (int i = 0; i < 256; ++i) {
+    bitmap->SetPaletteEntry(i, TPxRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                      static_cast<std::uint8_t>(i * 7)});
+  }
+  for (int y = 0; y < kFrameHeight; ++y) {
+    std::uint8_t* row = bitmap->Scanline(y);
+    for (int x = 0; x < kFrameWidth; ++x) row[x] = static_cast<std::uint8_t>(x + 2 * y + 3 * frame);
+  }
+  return bitmap;
+}
+
+// A one-frame GIF of the frame in memory; empty on failure.
+std::vector<std::uint8_t> OneFrameGif(int frame) {
+  auto bitmap = AnimationFrame(frame);
+  if (!bitmap) return {};
+  TPxIOParams params;
+  params.BitsPerSample = 8;
+  params.GifDelay = 4;
+  bool failed = false;
+  TPxIOProgress progress(failed);
+  TPxMemoryStream stream;
+  WriteGifStream(stream, *bitmap, params, progress);
+  return failed ? std::vector<std::uint8_t>{} : stream.Data();
+}
+
+// The frames of one-frame files joined after the first file's header and
+// global table; they share the palette. Every file ends with an empty
+// comment extension and the trailer.
+bool SaveAnimation(const std::string& path) {
+  constexpr std::size_t kTail = 4;
+  std::vector<std::uint8_t> all;
+  for (int frame = 0; frame < kAnimationFrames; ++frame) {
+    const std::vector<std::uint8_t> one = OneFrameGif(frame);
+    if (one.size() <= kGifHeaderSize + kTail) return false;
+    const std::size_t head = kGifHeaderSize + 3 * (std::size_t{2} << (one[10] & kGifTableSizeMask));
+    all.insert(all.end(), one.begin() + static_cast<std::ptrdiff_t>(frame == 0 ? 0 : head),
+               one.end() - kTail);
+  }
+  all.insert(all.end(), {kGifExtension, kGifCommentLabel, kGifBlockTerminator, kGifTrailer});
+  std::string error;
+  auto file = TPxFileStream::CreateReplacing(path, &error);
+  if (file == nullptr || !file->Write(all.data(), all.size()) || !file->Commit(&error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,7 +104,11 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const bool ok = Save(PhotoImage(6000, 4000), dir + "/photo.tif", 8, 3) &&
+                  Save(SoftPhotoImage(6000, 4000, 11), dir + "/soft1.tif", 8, 3) &&
+                  Save(SoftPhotoImage(4000, 3000, 23), dir + "/soft2.tif", 8, 3) &&
                   Save(PageImage(2480, 3508), dir + "/page.tif", 1, 1) &&
-                  Save(PaletteImage(2000), dir + "/palette.bmp", 8, 1);
+                  Save(PaletteImage(2000), dir + "/palette.bmp", 8, 1) &&
+                  Save(PhotoImage(4000, 4000), dir + "/big.bmp", 8, 3) &&
+                  SaveAnimation(dir + "/anim.gif");
   return ok ? 0 : 1;
 }

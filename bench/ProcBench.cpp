@@ -74,8 +74,13 @@ void Memcpy24(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kPixelBytes);
 }
 
+// The argument is the number of threads.
 void Encrypt24(benchmark::State& state) {
-  RunOnBitmap(state, kInMemory, pxMemory, [](TImageProc& proc) { proc.Encrypt("Veilpix"); });
+  const auto threads = static_cast<int>(state.range(0));
+  RunOnBitmap(state, kInMemory, pxMemory, [threads](TImageProc& proc) {
+    proc.Threads = threads;
+    proc.Encrypt("Veilpix");
+  });
 }
 
 void Decrypt24(benchmark::State& state) {
@@ -100,16 +105,31 @@ void ReadHiddenText24(benchmark::State& state) {
   }, kHiddenTextCarrierBytes);
 }
 
+// The argument is the number of threads.
 void RemoveHiddenText24(benchmark::State& state) {
-  RunOnBitmap(state, kInMemory, pxMemory, [](TImageProc& proc) { proc.RemoveHiddenText(); });
+  const auto threads = static_cast<int>(state.range(0));
+  RunOnBitmap(state, kInMemory, pxMemory, [threads](TImageProc& proc) {
+    proc.Threads = threads;
+    proc.RemoveHiddenText();
+  });
+}
+
+// An application-like snapshot before an encryption: AutoUndo with the
+// default temporary-file snapshot storage.
+void Encrypt24WithUndo(benchmark::State& state) {
+  RunOnBitmap(state, kInMemory, pxMemory, [](TImageProc& proc) {
+    proc.AutoUndo = true;
+    proc.Encrypt("Veilpix");
+  });
 }
 
 }  // namespace
 
 BENCHMARK(Memcpy24)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(Encrypt24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Encrypt24)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(Encrypt24WithUndo)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(Decrypt24)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Encrypt24TempFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(WriteHiddenText24)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ReadHiddenText24)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(RemoveHiddenText24)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RemoveHiddenText24)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(1)->Arg(2)->UseRealTime();

@@ -29,17 +29,22 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 "$files" .
-tiffcp -c lzw photo.tif photo_lzw.tif
-tiffcp -c lzw:2 photo.tif photo_lzwp.tif
+# The synthetic picture and the photograph-like corpus, without and with
+# the horizontal predictor.
+for picture in photo soft1 soft2; do
+  tiffcp -c lzw $picture.tif ${picture}_lzw.tif
+  tiffcp -c lzw:2 $picture.tif ${picture}_lzwp.tif
+done
 tiffcp -c g4 page.tif page_g4.tif
 
 printf '%-28s %10s %10s %8s\n' comparison "ours (s)" "theirs (s)" ratio
 
-# compare NAME OUT1 OUT2 OURS THEIRS: times both commands, each writing a
-# new file (OUT1, OUT2) on every run, and prints the means and their ratio.
+# compare NAME OUT1 OUT2 OURS THEIRS [RUNS]: times both commands, each
+# writing a new file (OUT1, OUT2) on every run, and prints the means and
+# their ratio.
 compare() {
-  local name=$1 out1=$2 out2=$3 ours=$4 theirs=$5
-  hyperfine -N --style none --warmup 2 --runs 10 --prepare "rm -f $out1 $out2" \
+  local name=$1 out1=$2 out2=$3 ours=$4 theirs=$5 runs=${6:-10}
+  hyperfine -N --style none --warmup 2 --runs "$runs" --prepare "rm -f $out1 $out2" \
     --export-json "$name.json" "$ours" "$theirs" > /dev/null
   python3 - "$name" "$name.json" <<'PY'
 import json, sys
@@ -50,7 +55,7 @@ PY
 
 compare tiff-lzw-predictor-save o1.tif o2.tif \
   "$cli convert --set TiffCompression=5 photo.tif o1.tif" "tiffcp -c lzw:2 photo.tif o2.tif"
-for input in photo_lzw photo_lzwp page_g4; do
+for input in photo_lzw photo_lzwp soft1_lzw soft1_lzwp soft2_lzw soft2_lzwp page_g4; do
   compare "tiff-load-$input" r1.tif r2.tif \
     "$cli convert --set TiffCompression=0 $input.tif r1.tif" "tiffcp -c none $input.tif r2.tif"
 done
@@ -58,3 +63,24 @@ compare gif-save g1.gif g2.gif "$cli convert palette.bmp g1.gif" "$magick palett
 # The preparation before every run of either side removed g1.gif: write it again.
 "$cli" convert palette.bmp g1.gif
 compare gif-load b1.bmp b2.bmp "$cli convert g1.gif b1.bmp" "$magick g1.gif b2.bmp"
+
+# The protecting commands against convert of the same file: what the road
+# through the view and the output list adds besides the work itself.
+for ext in bmp tif png; do
+  runs=10
+  [[ $ext == png ]] && runs=5
+  compare "encrypt-vs-convert-$ext" p1.$ext p2.$ext \
+    "$cli encrypt -k abc big.bmp p1.$ext" "$cli convert big.bmp p2.$ext" $runs
+done
+compare decrypt-vs-convert-bmp p1.bmp p2.bmp \
+  "$cli decrypt -k abc big.bmp p1.bmp" "$cli convert big.bmp p2.bmp"
+compare hide-vs-convert-bmp p1.bmp p2.bmp \
+  "$cli hide -t hidden big.bmp p1.bmp" "$cli convert big.bmp p2.bmp"
+compare erase-vs-convert-bmp p1.bmp p2.bmp \
+  "$cli erase big.bmp p1.bmp" "$cli convert big.bmp p2.bmp"
+
+# Many small frames: every frame read and composed, against ImageMagick
+# composing every frame (writing them back as GIF would add its colour
+# reduction, a minute per run on these 256-colour frames).
+compare gif-1500-frames-info m1 m2 \
+  "$cli info anim.gif" "$magick anim.gif -coalesce null:" 5

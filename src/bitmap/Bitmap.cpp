@@ -224,10 +224,27 @@ void TPxBitmap::CopySettingsFrom(const TPxBitmap& other) {
   blackWhiteMode_ = other.blackWhiteMode_;
 }
 
+namespace {
+
+// A bitmap whose rows stay where they are (memory or display storage) into
+// file storage of the same geometry.
+bool WriteRowsToFile(TPxTempFileStorage& file, const TPxBitmap& source) {
+  if (file.RowLength() != source.RowLength() || file.Height() != source.Height()) return false;
+  std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(source.Height()));
+  for (int r = 0; r < source.Height(); ++r) {
+    rows[static_cast<std::size_t>(r)] = source.Scanline(r);
+    if (rows[static_cast<std::size_t>(r)] == nullptr) return false;
+  }
+  return file.WriteRows(rows);
+}
+
+}  // namespace
+
 void TPxBitmap::CopyRowsFrom(const TPxBitmap& source) {
   auto* file = dynamic_cast<TPxTempFileStorage*>(storage_.get());
   auto* sourceFile = dynamic_cast<const TPxTempFileStorage*>(source.storage_.get());
   if (file != nullptr && sourceFile != nullptr && file->CopyFileFrom(*sourceFile)) return;
+  if (file != nullptr && sourceFile == nullptr && WriteRowsToFile(*file, source)) return;
   const int rows = std::min(Height(), source.Height());
   const auto bytes = static_cast<std::size_t>(std::min(RowLength(), source.RowLength()));
   for (int r = 0; r < rows; ++r) std::memcpy(Scanline(r), source.Scanline(r), bytes);

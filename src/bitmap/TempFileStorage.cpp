@@ -1,6 +1,8 @@
 #include "bitmap/TempFileStorage.h"
 
+#include <limits.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +114,23 @@ bool TPxTempFileStorage::CopyFileFrom(const TPxTempFileStorage& source) {
     if (pread(source.file_.Fd(), chunk.data(), n, at) != static_cast<ssize_t>(n)) return false;
     if (pwrite(file_.Fd(), chunk.data(), n, at) != static_cast<ssize_t>(n)) return false;
     at += static_cast<std::int64_t>(n);
+  }
+  return true;
+}
+
+bool TPxTempFileStorage::WriteRows(const std::vector<const std::uint8_t*>& rows) {
+  if (static_cast<std::int64_t>(rows.size()) != height_) return false;
+  const auto rowLength = static_cast<std::size_t>(rowLength_);
+  std::vector<iovec> batch;
+  for (std::size_t first = 0; first < rows.size(); first += batch.size()) {
+    batch.clear();
+    for (std::size_t r = first; r < rows.size() && batch.size() < IOV_MAX; ++r) {
+      batch.push_back({const_cast<std::uint8_t*>(rows[r]), rowLength});
+    }
+    const auto bytes = static_cast<ssize_t>(batch.size() * rowLength);
+    const auto at = static_cast<off_t>(static_cast<std::int64_t>(first) * rowLength_);
+    // On a short write the caller copies the rows through mapped windows.
+    if (pwritev(file_.Fd(), batch.data(), static_cast<int>(batch.size()), at) != bytes) return false;
   }
   return true;
 }

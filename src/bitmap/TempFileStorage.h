@@ -23,6 +23,10 @@ class TPxTempFileStorage : public TPxRowStorage {
 
   // Copies the whole file of a storage with the same row length and height.
   bool CopyFileFrom(const TPxTempFileStorage& source);
+  // Writes every row from memory, rows[r] holding RowLength() bytes of row
+  // r, with gathered writes instead of mapped windows: the file's pages are
+  // filled once, never zeroed or faulted in first.
+  bool WriteRows(const std::vector<const std::uint8_t*>& rows);
   std::int64_t RowLength() const { return rowLength_; }
   int Height() const { return height_; }
 

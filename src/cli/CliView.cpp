@@ -12,6 +12,7 @@ bool IsPlatformFormat(TPxPixelFormat format) {
 TCliView::TCliView() : proc_(this) {
   bitmap_.SetLocation(pxTBitmap);
   proc_.UndoLimit = 1;
+  proc_.AutoUndo = false;  // the tool offers no undo: a snapshot would only cost
   proc_.SetAttachedView(this);
 }
 

@@ -8,7 +8,7 @@
 #include "proc/ProcTarget.h"
 
 // The central view of the desktop application without the widget: a
-// display bitmap and its processing object, which keeps one undo copy.
+// display bitmap and its processing object, which takes no undo copies.
 class TCliView : public TPxObject, public TPxProcView {
  public:
   TCliView();

@@ -195,6 +195,10 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
   std::int64_t storedPixels = 0;
   int index = InsertionPoint();
   TGifCanvas canvas;
+  // One pass finds every frame, so that reading frame n does not walk the
+  // n frames before it again.
+  TGifFrameIndex gif;
+  const bool indexed = IndexGifStream(stream, gif);
   int duration = kFirstDuration;
   for (int frame = 0;; ++frame) {
     TPxIOParams& record = InsertFrame(stream, start, index, frame);
@@ -203,7 +207,12 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
     TPxIOProgress progress(Aborting);
     int frames = 0;
     try {
-      ReadGifStream(stream, bitmap, frames, false, mask, false, progress, record);
+      if (indexed) {
+        ReadIndexedGifFrame(stream, gif, bitmap, mask, progress, record);
+        frames = static_cast<int>(gif.frames.size());
+      } else {
+        ReadGifStream(stream, bitmap, frames, false, mask, false, progress, record);
+      }
     } catch (...) {
       FinishWork();
       throw;

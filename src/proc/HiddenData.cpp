@@ -13,6 +13,7 @@
 #include "base/Endian.h"
 #include "proc/HiddenData.h"
 #include "proc/ImageProc.h"
+#include "proc/RowBands.h"
 #include "proc/UndoCaptions.h"
 
 namespace {
@@ -120,19 +121,23 @@ void LayBits(std::uint8_t* carrier, const std::uint8_t* bits, std::size_t n) {
   }
 }
 
-void WriteRecord(const TPxBitmap& bitmap, const Record& record, std::int64_t count) {
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(bitmap.Width());
-  std::vector<std::uint8_t> bits;
-  std::int64_t position = 0;
-  for (int r = 0; r < bitmap.Height() && position < count; ++r) {
-    const auto n = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(rowBytes), count - position));
-    const std::uint8_t* rowBits = SpreadRecord(record, position, n, bits);
-    std::uint8_t* row = bitmap.Scanline(r);
-    if (row == nullptr) return;
-    LayBits(row, rowBits, n);
-    position += static_cast<std::int64_t>(n);
-  }
+// Rows are laid in bands on `threads` threads; each band spreads its own bits.
+void WriteRecord(const TPxBitmap& bitmap, const Record& record, std::int64_t count, int threads) {
+  const auto rowBytes = static_cast<std::int64_t>(3) * bitmap.Width();
+  if (rowBytes == 0) return;
+  const auto rows = static_cast<int>(std::min<std::int64_t>(bitmap.Height(), (count + rowBytes - 1) / rowBytes));
+  const auto layBand = [&](int first, int last) {
+    std::vector<std::uint8_t> bits;
+    for (int r = first; r < last; ++r) {
+      const std::int64_t position = r * rowBytes;
+      const auto n = static_cast<std::size_t>(std::min(rowBytes, count - position));
+      const std::uint8_t* rowBits = SpreadRecord(record, position, n, bits);
+      std::uint8_t* row = bitmap.Scanline(r);
+      if (row == nullptr) return;
+      LayBits(row, rowBits, n);
+    }
+  };
+  ForEachRowBand(rows, threads, layBand, [](int) {});
 }
 
 // Gathers the record from the carrier, copying at most `room` payload bytes.
@@ -199,7 +204,8 @@ std::int32_t TImageProc::WriteHiddenData(const void* data, std::int32_t size) {
   const std::int64_t total = std::int64_t{size} + kHeaderSize;
   const Record record{header, static_cast<const std::uint8_t*>(data)};
   WriteRecord(*Bitmap(), record,
-              CarrierBytesToWrite(total, CarrierBytes(*Bitmap()), 3 * std::int64_t{Bitmap()->Width()}));
+              CarrierBytesToWrite(total, CarrierBytes(*Bitmap()), 3 * std::int64_t{Bitmap()->Width()}),
+              RowThreads(*Bitmap(), Threads));
   NotifyImageChanged();
   FinishWork();
   return size;

@@ -4,6 +4,7 @@
 
 #include "base/Endian.h"
 #include "proc/CipherKernels.h"
+#include "proc/RowBands.h"
 #include "proc/UndoCaptions.h"
 
 namespace {
@@ -56,16 +57,20 @@ void CipherRows(TPxBitmap& plane, const TPxCipherKey& key, TPxCipherDirection di
   const int height = plane.Height();
   const auto covered = static_cast<std::size_t>(plane.PixelBytesPerRow());
   const std::size_t blocks = covered / 8;
-  for (int r = 0; r < height; ++r) {
-    std::uint8_t* row = plane.Scanline(r);
-    if (row != nullptr) {  // null only when a file row cannot be mapped
+  const auto cipherBand = [&](int first, int last) {
+    for (int r = first; r < last; ++r) {
+      std::uint8_t* row = plane.Scanline(r);
+      if (row == nullptr) continue;  // only when a file row cannot be mapped
       CipherBlocks(row, blocks, key, direction);
       XorWithKey(row + 8 * blocks, covered % 8, key);
     }
+  };
+  const auto reportRow = [&](int r) {
     if (proc && proc->OnProgress) {
       proc->OnProgress(proc, static_cast<int>(static_cast<double>(r) / height * 100));
     }
-  }
+  };
+  ForEachRowBand(height, RowThreads(plane, proc ? proc->Threads : 0), cipherBand, reportRow);
 }
 
 void TImageProc::Encrypt(std::string_view keyword) { Encrypt(KeywordToKey(keyword)); }

@@ -45,6 +45,8 @@ class TImageProc : public TPxObject {
   TColor Background() const;
   void SetBackground(TColor color) { background_ = color; }
   TPxLocation UndoLocation = pxTempFile;
+  // Threads of the row-wise operations; 0: one per core for large images.
+  int Threads = 0;
 
   TPxProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;

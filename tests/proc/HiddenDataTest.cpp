@@ -255,6 +255,26 @@ TEST(HiddenDataTest, RemoveClearsEveryWholeRecordByte) {
   }
 }
 
+// Rows split over threads leave the bytes one thread leaves.
+TEST(HiddenDataTest, ThreadsWriteAndRemoveAsOneThread) {
+  for (Storage storage : {Storage::Memory, Storage::Display32}) {
+    std::vector<Bytes> results;
+    for (const int threads : {1, 2, 3}) {
+      auto bitmap = MakeImage(37, 23, storage);
+      TImageProc proc(*bitmap);
+      proc.Threads = threads;
+      proc.WriteHiddenText(std::string(200, 'x'));  // more than one row
+      Bytes bytes = Carrier(*bitmap);
+      proc.RemoveHiddenText();
+      const Bytes removed = Carrier(*bitmap);
+      bytes.insert(bytes.end(), removed.begin(), removed.end());
+      results.push_back(bytes);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+  }
+}
+
 TEST(HiddenDataTest, RemoveOnCarriersTooSmallForARecord) {
   for (int width : {1, 2, 3, 5}) {  // C = 9 .. 45 bytes
     auto bitmap = MakeImage(width, 3, Storage::Memory);

@@ -251,6 +251,46 @@ TEST(ImageCipherTest, EmptyBitmapTouchesNoRowAndStillFinishes) {
   EXPECT_FALSE(bitmap.HasAlphaChannel());
 }
 
+// Rows split over threads give the bytes and the progress of one thread, in
+// memory (rows bottom-up) and in display storage, with an alpha plane.
+TEST(ImageCipherTest, ThreadsGiveTheBytesAndProgressOfOneThread) {
+  struct Case {
+    int width, height;
+    TPxPixelFormat format;
+    TPxLocation location;
+  };
+  const Case cases[] = {{37, 29, px24RGB, pxMemory}, {37, 29, px24RGB, pxTBitmap},
+                        {1, 50, px24RGB, pxMemory},  {101, 3, px32RGB, pxTBitmap},
+                        {100, 41, px1g, pxMemory},   {13, 97, px8g, pxMemory}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " " << Name(c.format)
+                                      << " location " << int{c.location});
+    std::vector<Bytes> results;
+    std::vector<std::vector<int>> progress;
+    for (const int threads : {1, 2, 3}) {
+      TPxBitmap bitmap;
+      bitmap.SetLocation(c.location);
+      ASSERT_TRUE(bitmap.Allocate(c.width, c.height, c.format));
+      FillPattern(bitmap, 5);
+      FillPattern(*bitmap.AlphaChannel(), 6);
+      TImageProc proc(bitmap);
+      proc.Threads = threads;
+      EventLog log;
+      log.Listen(proc);
+      proc.Encrypt("Veilpix");
+      Bytes bytes = PixelBytes(bitmap);
+      const Bytes alpha = PixelBytes(*bitmap.AlphaChannel());
+      bytes.insert(bytes.end(), alpha.begin(), alpha.end());
+      results.push_back(bytes);
+      progress.push_back(log.events);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+    EXPECT_EQ(progress[1], progress[0]);
+    EXPECT_EQ(progress[2], progress[0]);
+  }
+}
+
 enum class Step { Encrypt, Decrypt, EncryptKey, DecryptKey };
 
 struct RoundTrip {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Mask.h"
@@ -26,6 +28,38 @@ constexpr int kGifControlSize = 4;
 // LZW data describes at most this many pixels per byte (3-bit codes of
 // strings up to 4096 indices); a frame or screen asking more is hostile.
 constexpr std::int64_t kGifMaxPixelsPerDataByte = 4096 * 8 / 3;
+
+// Values of a graphic control extension.
+struct TGifControl {
+  std::uint8_t packed = 0;
+  int delay = 0;
+  int transparentIndex = 0;
+};
+
+// The frames of a GIF found in one pass: where each frame's image
+// descriptor starts, the control extension in force for it, and the
+// comments of the whole file.
+struct TGifFrameIndex {
+  struct Frame {
+    std::int64_t descriptor = 0;  // stream position after the introducer
+    TGifControl control;
+  };
+  std::vector<Frame> frames;
+  std::vector<std::string> comments;
+};
+
+// Walks the GIF at the stream's position once, decoding no pixels. False
+// when the file is not laid out so that a frame read from its indexed place
+// gives what ReadGifStream gives (a damaged header, control extension or
+// descriptor); the frames are then read with ReadGifStream.
+bool IndexGifStream(TPxStream& stream, TGifFrameIndex& index);
+
+// ReadGifStream of frame GifImageIndex of an indexed GIF at the stream's
+// position, without parsing the frames before it; transparency is kept and
+// the pixels are read.
+void ReadIndexedGifFrame(TPxStream& stream, const TGifFrameIndex& index, TPxBitmap& bitmap,
+                         std::unique_ptr<TPxMask>& alphaMask, TPxIOProgress& progress,
+                         TPxIOParams& parameters);
 
 // Reads frame GifImageIndex of the GIF at the stream's position into
 // `bitmap` (at the frame's own size) and the record, and counts the frames

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr char kNoHeaderReason[] = "GIF: no \"GIF\" signature, or the screen descriptor is cut short";
+
 constexpr int kDescriptorSize = 9;
 constexpr int kControlBytes = 6;  // block size, packed, delay, index, terminator
 constexpr int kHugeSide = 65000;
@@ -50,13 +52,6 @@ void ReadComments(TPxStream& stream, std::vector<std::string>& comments) {
     if (got < length) return;
   }
 }
-
-// Values of a graphic control extension.
-struct TGifControl {
-  std::uint8_t packed = 0;
-  int delay = 0;
-  int transparentIndex = 0;
-};
 
 bool ReadControl(TPxStream& stream, TGifControl& control) {
   std::uint8_t bytes[kControlBytes];
@@ -101,7 +96,7 @@ class TGifReader {
   int Read() {
     progress_.Report(0);
     if (!ReadHeader()) {
-      progress_.Fail("GIF: no \"GIF\" signature, or the screen descriptor is cut short");
+      progress_.Fail(kNoHeaderReason);
       return 0;
     }
     if (stream_.Remaining() <= 0) {
@@ -119,13 +114,35 @@ class TGifReader {
         ++frames;
       }
     }
-    p_.ImageCount = frames;
-    p_.GifImageCount = frames;
-    if (!progress_.IsAborting()) progress_.Report(100);
+    EndRead(frames);
     return frames;
   }
 
+  // Read of frame GifImageIndex from its indexed place.
+  void ReadIndexed(const TGifFrameIndex& index) {
+    progress_.Report(0);
+    if (!ReadHeader()) {
+      progress_.Fail(kNoHeaderReason);
+      return;
+    }
+    const int frames = static_cast<int>(index.frames.size());
+    if (p_.GifImageIndex >= 0 && p_.GifImageIndex < frames) {
+      const TGifFrameIndex::Frame& frame = index.frames[static_cast<std::size_t>(p_.GifImageIndex)];
+      control_ = frame.control;
+      if (stream_.Seek(frame.descriptor)) ReadImage(true);
+    }
+    if (progress_.IsAborting()) return;
+    p_.GifComments.insert(p_.GifComments.end(), index.comments.begin(), index.comments.end());
+    EndRead(frames);
+  }
+
  private:
+  void EndRead(int frames) {
+    p_.ImageCount = frames;
+    p_.GifImageCount = frames;
+    if (!progress_.IsAborting()) progress_.Report(100);
+  }
+
   bool ReadHeader() {
     std::uint8_t bytes[kGifHeaderSize];
     if (!stream_.ReadExact(bytes, sizeof bytes) || std::memcmp(bytes, "GIF", 3) != 0) return false;
@@ -311,7 +328,85 @@ class TGifReader {
   TGifControl control_;
 };
 
+// The one pass of IndexGifStream.
+class TGifIndexer {
+ public:
+  explicit TGifIndexer(TPxStream& stream) : stream_(stream) {}
+
+  bool Index(TGifFrameIndex& index) {
+    if (!SkipHeader() || stream_.Remaining() <= 0) return false;
+    std::uint8_t introducer = 0;
+    while (stream_.ReadExact(&introducer, 1) && introducer != kGifTrailer) {
+      if (introducer == kGifExtension && !IndexExtension(index)) return false;
+      if (introducer == kGifImageDescriptor && !IndexImage(index)) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool SkipHeader() {
+    std::uint8_t bytes[kGifHeaderSize];
+    if (!stream_.ReadExact(bytes, sizeof bytes) || std::memcmp(bytes, "GIF", 3) != 0) return false;
+    const std::uint8_t packed = bytes[10];
+    std::vector<TPxRGB> table;
+    return (packed & kGifTableFlag) == 0 ||
+           ReadColourTable(stream_, packed & kGifTableSizeMask, table);
+  }
+
+  // A control extension must be one 4-byte sub-block: read as one block of
+  // six bytes for its frame, it then ends where skipping it ends.
+  bool IndexExtension(TGifFrameIndex& index) {
+    std::uint8_t label = 0;
+    if (!stream_.ReadExact(&label, 1)) return true;
+    if (label == kGifControlLabel) {
+      std::uint8_t bytes[kControlBytes];
+      if (!stream_.ReadExact(bytes, sizeof bytes) || bytes[0] != kGifControlSize ||
+          bytes[kControlBytes - 1] != kGifBlockTerminator) {
+        return false;
+      }
+      TPxByteCursor in(bytes + 1, sizeof bytes - 1);
+      control_.packed = in.U8();
+      control_.delay = in.U16LE();
+      control_.transparentIndex = in.U8();
+    } else if (label == kGifCommentLabel) {
+      ReadComments(stream_, index.comments);
+    } else {
+      SkipSubBlocks(stream_);
+    }
+    return true;
+  }
+
+  bool IndexImage(TGifFrameIndex& index) {
+    index.frames.push_back({stream_.Position(), control_});
+    control_ = {};
+    std::uint8_t bytes[kDescriptorSize];
+    if (!stream_.ReadExact(bytes, sizeof bytes)) return false;
+    const std::uint8_t packed = bytes[kDescriptorSize - 1];
+    std::vector<TPxRGB> local;
+    if ((packed & kGifTableFlag) != 0 &&
+        !ReadColourTable(stream_, packed & kGifTableSizeMask, local)) {
+      return false;
+    }
+    std::uint8_t codeSize = 0;
+    if (stream_.ReadExact(&codeSize, 1)) SkipSubBlocks(stream_);
+    return true;
+  }
+
+  TPxStream& stream_;
+  TGifControl control_;
+};
+
 }  // namespace
+
+bool IndexGifStream(TPxStream& stream, TGifFrameIndex& index) {
+  return TGifIndexer(stream).Index(index);
+}
+
+void ReadIndexedGifFrame(TPxStream& stream, const TGifFrameIndex& index, TPxBitmap& bitmap,
+                         std::unique_ptr<TPxMask>& alphaMask, TPxIOProgress& progress,
+                         TPxIOParams& parameters) {
+  TGifReader(stream, bitmap, false, alphaMask, false, progress, parameters).ReadIndexed(index);
+}
 
 void ReadGifStream(TPxStream& stream, TPxBitmap& bitmap, int& frameCount,
                    bool ignoreTransparency, std::unique_ptr<TPxMask>& alphaMask, bool headerOnly,
