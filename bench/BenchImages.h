@@ -9,6 +9,18 @@
 
 #include "bitmap/Bitmap.h"
 
+// Fills a px24RGB bitmap's rows with noise from a fixed seed.
+inline void FillNoise(TPxBitmap& bitmap) {
+  std::uint32_t seed = 1;
+  for (int r = 0; r < bitmap.Height(); ++r) {
+    std::uint8_t* row = bitmap.Scanline(r);
+    for (int i = 0; i < bitmap.Width() * 3; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      row[i] = static_cast<std::uint8_t>(seed >> 24);
+    }
+  }
+}
+
 // A px24RGB image whose bytes vary with position; null when it cannot be
 // allocated.
 inline std::unique_ptr<TPxBitmap> PatternImage(int width, int height) {

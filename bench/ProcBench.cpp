@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchImages.h"
 #include "bitmap/Bitmap.h"
 #include "proc/ImageProc.h"
 
@@ -23,14 +24,7 @@ std::unique_ptr<TPxBitmap> MakeBitmap(std::int64_t fileStorageThreshold) {
   auto bitmap = std::make_unique<TPxBitmap>();
   bitmap->SetFileStorageThreshold(fileStorageThreshold);
   if (!bitmap->Allocate(kWidth, kHeight, px24RGB)) return nullptr;
-  std::uint32_t seed = 1;
-  for (int r = 0; r < kHeight; ++r) {
-    std::uint8_t* row = bitmap->Scanline(r);
-    for (int i = 0; i < kWidth * 3; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      row[i] = static_cast<std::uint8_t>(seed >> 24);
-    }
-  }
+  FillNoise(*bitmap);
   return bitmap;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "BenchImages.h"
 #include "bitmap/Bitmap.h"
 #include "proc/ImageSeal.h"
 
@@ -25,14 +26,7 @@ BENCHMARK(BM_SealKeyDerivation)->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<TPxBitmap> NoisyBitmap() {
   auto bitmap = std::make_unique<TPxBitmap>(kWidth, kHeight, px24RGB);
-  std::uint32_t seed = 1;
-  for (int r = 0; r < kHeight; ++r) {
-    std::uint8_t* row = bitmap->Scanline(r);
-    for (int i = 0; i < kWidth * 3; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      row[i] = static_cast<std::uint8_t>(seed >> 24);
-    }
-  }
+  FillNoise(*bitmap);
   return bitmap;
 }
 
