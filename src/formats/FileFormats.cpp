@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "codecs/gif/GifLzw.h"
-#include "formats/FormatList.h"
 #include "codecs/tiff/TiffLzw.h"
+#include "formats/FormatList.h"
 #include "io/LzwFunctions.h"
 
 namespace {

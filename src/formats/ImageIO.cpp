@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "bitmap/Bitmap.h"
-#include "formats/FormatList.h"
 #include "formats/FormatDetection.h"
+#include "formats/FormatList.h"
 
 namespace {
 

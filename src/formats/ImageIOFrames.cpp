@@ -5,8 +5,8 @@
 
 #include "bitmap/Bitmap.h"
 #include "bitmap/Mask.h"
-#include "formats/FormatList.h"
 #include "formats/DpiAdjust.h"
+#include "formats/FormatList.h"
 #include "formats/ImageIO.h"
 #include "io/BufferedReadStream.h"
 #include "io/FileStream.h"
