@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzBitmap.h"
 #include "bitmap/Bitmap.h"
 #include "proc/ImageProc.h"
 
@@ -15,26 +16,6 @@ constexpr int kMaxSide = 32;
 constexpr std::size_t kHeaderBytes = 8;
 // The most record bytes a carrier of kMaxSide x kMaxSide pixels holds.
 constexpr std::size_t kMaxRecordBytes = 3 * kMaxSide * kMaxSide / 8;
-
-TPxLocation LocationFrom(std::uint8_t flags) {
-  switch ((flags >> 1) & 3) {
-    case 1: return pxTempFile;
-    case 2: return pxTBitmap;
-    default: return pxMemory;
-  }
-}
-
-void FillRows(TPxBitmap& bitmap, const std::uint8_t* data, std::size_t size) {
-  const auto perRow = static_cast<std::size_t>(bitmap.PixelBytesPerRow());
-  for (int r = 0; r < bitmap.Height(); ++r) {
-    std::uint8_t* row = bitmap.Scanline(r);
-    const std::size_t n = std::min(perRow, size);
-    std::copy_n(data, n, row);
-    std::fill(row + n, row + perRow, 0);
-    data += n;
-    size -= n;
-  }
-}
 
 }  // namespace
 
@@ -51,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= kHeaderBytes;
 
   TPxBitmap bitmap;
-  bitmap.SetLocation(LocationFrom(flags));
-  if (bitmap.Allocate(width, height, format)) FillRows(bitmap, data, size);
+  bitmap.SetLocation(LocationFromBits(flags >> 1));
+  if (bitmap.Allocate(width, height, format)) {
+    const std::uint8_t* pixels = data;
+    FillRows(bitmap, pixels, size);
+  }
 
   // The writer never reads past what the carrier can hold.
   std::vector<std::uint8_t> payload(kMaxRecordBytes, 0);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzBitmap.h"
 #include "TouchRows.h"
 #include "bitmap/Bitmap.h"
 #include "proc/ImageSeal.h"
@@ -17,26 +18,6 @@ constexpr std::size_t kHeaderBytes = 7;
 const TPxSealKey& FixedKey() {
   static const TPxSealKey key = TPxSealKey::FromBytes({42}, {7}, DefaultSealLimits());
   return key;
-}
-
-TPxLocation LocationFrom(std::uint8_t flags) {
-  switch ((flags >> 2) & 3) {
-    case 1: return pxTempFile;
-    case 2: return pxTBitmap;
-    default: return pxMemory;
-  }
-}
-
-// Copies bytes into the covered bytes of each row; returns what is left.
-std::size_t FillRows(TPxBitmap& plane, const std::uint8_t*& data, std::size_t size) {
-  const auto perRow = static_cast<std::size_t>(plane.PixelBytesPerRow());
-  for (int r = 0; r < plane.Height(); ++r) {
-    const std::size_t n = std::min(perRow, size);
-    std::copy_n(data, n, plane.Scanline(r));
-    data += n;
-    size -= n;
-  }
-  return size;
 }
 
 // Flips one bit of the covered bytes, colour rows then alpha rows.
@@ -67,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= kHeaderBytes;
 
   TPxBitmap bitmap;
-  bitmap.SetLocation(LocationFrom(flags));
+  bitmap.SetLocation(LocationFromBits(flags >> 2));
   if (!bitmap.Allocate(width, height, format)) return 0;
   size = FillRows(bitmap, data, size);
   if ((flags & 1) != 0 && bitmap.AlphaChannel() != nullptr) FillRows(*bitmap.AlphaChannel(), data, size);
