@@ -14,6 +14,7 @@
 #include "cli/ProgressBar.h"
 #include "formats/ImageList.h"
 #include "formats/ImageMIO.h"
+#include "io/ColorManagement.h"
 #include "io/FileStream.h"
 #include "io/IOParamFields.h"
 #include "key/KeyFile.h"
@@ -91,6 +92,7 @@ void CheckReadable(const std::string& path) {
 void LoadInput(TCliList& input, const TCliArgs& args) {
   CheckReadable(args.input);
   input.io.NativePixelFormat = args.native;
+  SetColorManagement(args.colorManaged);
   input.list.ClearSelection();
   input.io.LoadFile(args.input);
   if (input.io.Aborting || input.list.EntryCount() == 0) {

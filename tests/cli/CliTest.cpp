@@ -282,6 +282,23 @@ TEST_F(CliTest, SetChangesTheSavedRecord) {
   EXPECT_NE(info.find("BitsPerSample=8\nSamplesPerPixel=1\n"), std::string::npos) << info;
 }
 
+TEST_F(CliTest, ColorManagedLoadsTurnAnEmbeddedProfileIntoSrgb) {
+  const std::string profile = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+  if (!HaveImageMagick() || !std::filesystem::exists(profile)) GTEST_SKIP() << "no tools";
+  const std::string tagged = dir_.File("tagged.png");
+  const std::string command =
+      std::string(kImageMagick) + " " + input_ + " -profile " + profile + " " + tagged;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string plain = dir_.File("plain.bmp");
+  const std::string managed = dir_.File("managed.bmp");
+  ASSERT_EQ(Run({"convert", tagged, plain}).exitCode, 0);
+  const CliResult result = Run({"convert", "--color-managed", tagged, managed});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(PixelBytes(*LoadImage(plain)), PixelBytes(*original_));
+  EXPECT_NE(PixelBytes(*LoadImage(managed)), PixelBytes(*original_));
+  EXPECT_NE(Run({"--help"}).out.find("--color-managed"), std::string::npos);
+}
+
 TEST_F(CliTest, GenkeyPrintsAndWritesAPrivateKeyFile) {
   const std::string keyFile = dir_.File("key.txt");
   const CliResult result = Run({"genkey", "--out", keyFile});
