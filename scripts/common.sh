@@ -11,6 +11,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev libsodium-dev
   imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl
   liblcms2-utils icc-profiles-free libgs-common
+  ghostscript poppler-utils
   qt6-base-dev fonts-liberation2
   dpkg-dev fakeroot file lintian appstream xvfb xauth
 )

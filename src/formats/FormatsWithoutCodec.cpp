@@ -296,10 +296,6 @@ extern const TPxFormatDeclaration kJpeg2000CodeStreamFormat = {.id = ftJ2K,
                                                                .reads = true,
                                                                .writes = true,
                                                                .probes = kJpeg2000CodeStreamProbes};
-extern const TPxFormatDeclaration kPostScriptFormat = {
-    .id = ftPS, .fullName = "PostScript Level 2", .extensions = "PS;EPS", .writes = true};
-extern const TPxFormatDeclaration kPdfFormat = {
-    .id = ftPDF, .fullName = "Adobe PDF", .extensions = "PDF", .writes = true};
 extern const TPxFormatDeclaration kMultiPagePcxFormat = {.id = ftDCX,
                                                          .fullName = "Multipage PCX",
                                                          .extensions = "DCX",

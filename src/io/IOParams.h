@@ -172,6 +172,16 @@ struct TPxPcxParams {
   std::uint8_t PcxCompression = 1;
 };
 
+// Compression of the image data of PostScript and PDF pages: 0 Flate,
+// 1 DCT (JPEG, with the JPEG group's settings), 2 LZW.
+struct TPxPsParams {
+  std::uint8_t PsCompression = 0;
+};
+
+struct TPxPdfParams {
+  std::uint8_t PdfCompression = 0;
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -180,6 +190,8 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpegParams,
                     public TPxGifParams,
                     public TPxPcxParams,
+                    public TPxPsParams,
+                    public TPxPdfParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

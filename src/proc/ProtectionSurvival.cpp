@@ -1,5 +1,6 @@
 #include "proc/ProtectionSurvival.h"
 
+#include "codecs/pspdf/PageImage.h"
 #include "formats/FileFormats.h"
 #include "formats/FormatList.h"
 #include "proc/ImageSeal.h"
@@ -14,7 +15,12 @@ std::string ProtectionLossReason(TPxFileType type, const TPxIOParams& params, co
   if (type == ftTIFF && (params.TiffCompression == tcJpeg || params.TiffCompression == tcOldJpeg)) {
     return "TIFF with JPEG compression changes pixel bytes";
   }
-  if (params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
+  // Pages hold the image's own samples, whatever the record's bit depth says.
+  if (type == ftPS || type == ftPDF) {
+    const std::string why =
+        PageDataLossReason(type == ftPS ? params.PsCompression : params.PdfCompression, image);
+    if (!why.empty()) return "the " + name + " page: " + why;
+  } else if (params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
     return "the chosen setting writes " + std::to_string(params.BitsPerSample * params.SamplesPerPixel) +
            " bits per pixel, fewer than the image's " + std::to_string(image.BitsPerPixel());
   }

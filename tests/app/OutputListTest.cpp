@@ -100,6 +100,32 @@ TEST_F(OutputListTest, TifNameSavesTheSelectedEntriesAsPagesInSelectionOrder) {
   EXPECT_TRUE(app.messages.shown.empty());
 }
 
+TEST_F(OutputListTest, PdfAndPsNamesSaveTheSelectedEntriesAsPagesOfOneFile) {
+  AddImage(11);
+  AddImage(12);
+  AddImage(13);
+  SelectInOrder({2, 0, 1});
+  for (const char* name : {"out.pdf", "out.ps"}) {
+    SCOPED_TRACE(name);
+    SaveAs(dir.File(name));
+    const std::vector<std::uint8_t> bytes = ReadFile(dir.File(name));
+    const std::string file(bytes.begin(), bytes.end());
+    // One image per page, in the order of selection.
+    const std::size_t first = file.find("/Width 13 ");
+    const std::size_t second = file.find("/Width 11 ");
+    const std::size_t third = file.find("/Width 12 ");
+    EXPECT_TRUE(first < second && second < third && third != std::string::npos);
+  }
+  std::vector<std::string> names = dir.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.pdf", "out.ps"}));
+  const std::vector<std::uint8_t> pdf = ReadFile(dir.File("out.pdf"));
+  EXPECT_NE(std::string(pdf.begin(), pdf.end()).find("/Count 3 >>"), std::string::npos);
+  const std::vector<std::uint8_t> ps = ReadFile(dir.File("out.ps"));
+  EXPECT_NE(std::string(ps.begin(), ps.end()).find("%%Pages: 3\n"), std::string::npos);
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
 TEST_F(OutputListTest, SeveralSelectedEntriesGoToNumberedFilesInListOrder) {
   for (int width = 11; width <= 15; ++width) AddImage(width);
   SelectInOrder({4, 1});

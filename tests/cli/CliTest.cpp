@@ -271,6 +271,41 @@ TEST_F(CliTest, EveryGifFrameIsOneImage) {
   }
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(CliTest, PdfAndPostScriptNamesGetOnePagePerImageInOneFile) {
+  GifFile file;
+  file.screenWidth = 4;
+  file.screenHeight = 3;
+  file.globalTable = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  for (int i = 0; i < 3; ++i) file.frames.push_back(GifFrame{.indices = {static_cast<std::uint8_t>(i)}});
+  const std::string gif = dir_.File("anim.gif");
+  WriteFile(gif, file.Build());
+  ASSERT_EQ(Run({"convert", gif, dir_.File("list.pdf")}).exitCode, 0);
+  ASSERT_EQ(Run({"convert", gif, dir_.File("list.ps")}).exitCode, 0);
+  ASSERT_EQ(Run({"convert", input_, dir_.File("one.pdf")}).exitCode, 0);
+  EXPECT_EQ(Count(ReadFile(dir_.File("list.pdf")), "/Type /Page "), 3u);
+  EXPECT_NE(ReadFile(dir_.File("list.pdf")).find("/Count 3 >>"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_.File("list.ps")).find("%%Pages: 3\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_.File("one.pdf")).find("/Count 1 >>"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("1_list.pdf")));
+}
+
+TEST_F(CliTest, ProtectedPagesMustBeLosslessUnlessLossIsAllowed) {
+  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("enc.pdf")}).exitCode, 0);
+  ExpectFailure(Run({"encrypt", "-k", "k", "--set", "PdfCompression=1", input_, dir_.File("dct.pdf")}), 1,
+                "dct.pdf");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("dct.pdf")));
+  const CliResult allowed =
+      Run({"encrypt", "-k", "k", "--allow-lossy", "--set", "PsCompression=1", input_, dir_.File("dct.ps")});
+  EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+  EXPECT_NE(ReadFile(dir_.File("dct.ps")).find("/DCTDecode VeilpixImage"), std::string::npos);
+}
+
 TEST_F(CliTest, SetChangesTheSavedRecord) {
   const std::string rle = dir_.File("rle.bmp");
   ASSERT_EQ(Run({"convert", "--set", "BmpCompression=1", "--set", "BitsPerSample=8", "--set",

@@ -1,0 +1,26 @@
+// The PDF format: registry facts and the page writer. Nothing reads it.
+#include "codecs/pspdf/PsPdf.h"
+#include "io/FormatDeclaration.h"
+
+namespace {
+
+void WritePdfPage(TPxCodecCall& call, bool append) {
+  WritePdfStream(call.stream, call.bitmap, call.params, call.progress, append);
+}
+
+void SavePdf(TPxCodecCall& call) { WritePdfPage(call, false); }
+
+}  // namespace
+
+// Flate and LZW pages keep every pixel byte, and the alpha channel as the
+// image's soft mask.
+extern const TPxFormatDeclaration kPdfFormat = {
+    .id = ftPDF,
+    .fullName = "Adobe PDF",
+    .extensions = "PDF",
+    .writes = true,
+    .keepsPixels = true,
+    .keepsAlpha = true,
+    .save = SavePdf,
+    .writePage = WritePdfPage,
+};
