@@ -172,6 +172,14 @@ struct TPxPcxParams {
   std::uint8_t PcxCompression = 1;
 };
 
+struct TPxTgaParams {
+  bool TgaRle = true;  // run-length encoded
+};
+
+struct TPxPxmParams {
+  bool PxmPlain = false;  // samples as decimal text (P1 to P3) instead of bytes
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -180,6 +188,8 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpegParams,
                     public TPxGifParams,
                     public TPxPcxParams,
+                    public TPxTgaParams,
+                    public TPxPxmParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

@@ -14,7 +14,9 @@ std::string ProtectionLossReason(TPxFileType type, const TPxIOParams& params, co
   if (type == ftTIFF && (params.TiffCompression == tcJpeg || params.TiffCompression == tcOldJpeg)) {
     return "TIFF with JPEG compression changes pixel bytes";
   }
-  if (params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
+  // The Targa and pixmap writers take their depth from the image, not the record.
+  const bool depthFromImage = type == ftTGA || type == ftPXM;
+  if (!depthFromImage && params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
     return "the chosen setting writes " + std::to_string(params.BitsPerSample * params.SamplesPerPixel) +
            " bits per pixel, fewer than the image's " + std::to_string(image.BitsPerPixel());
   }

@@ -66,7 +66,8 @@ TEST(FormatList, EveryWritableExtensionSavesAndLoadsBack) {
       TImageIO io(bitmap.get());
       io.SaveToFile(path);
       ASSERT_FALSE(io.Aborting()) << path << ": " << io.LastError();
-      EXPECT_EQ(DetectFileFormat(path, false), format->id) << path;
+      // A format without a content probe (the wireless bitmap) loads by its extension.
+      EXPECT_EQ(DetectFileFormat(path, false), format->probes.empty() ? ftUnknown : format->id) << path;
       const auto loaded = LoadImage(path);
       EXPECT_EQ(loaded->Width(), 5) << path;
       EXPECT_EQ(loaded->Height(), 4) << path;
