@@ -64,6 +64,15 @@ compare gif-save g1.gif g2.gif "$cli convert palette.bmp g1.gif" "$magick palett
 "$cli" convert palette.bmp g1.gif
 compare gif-load b1.bmp b2.bmp "$cli convert g1.gif b1.bmp" "$magick g1.gif b2.bmp"
 
+# Targa (run-length encoded on both sides) and binary PPM of the 6000 x 4000
+# picture: saved from the TIFF, then loaded into BMP.
+compare tga-save s1.tga s2.tga "$cli convert photo.tif s1.tga" "$magick photo.tif -compress RLE s2.tga"
+"$cli" convert photo.tif photo.tga
+compare tga-load l1.bmp l2.bmp "$cli convert photo.tga l1.bmp" "$magick photo.tga l2.bmp"
+compare ppm-save s1.ppm s2.ppm "$cli convert photo.tif s1.ppm" "$magick photo.tif s2.ppm"
+"$cli" convert photo.tif photo.ppm
+compare ppm-load l1.bmp l2.bmp "$cli convert photo.ppm l1.bmp" "$magick photo.ppm l2.bmp"
+
 # The protecting commands against convert of the same file: what the road
 # through the view and the output list adds besides the work itself.
 for ext in bmp tif png; do

@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev libsodium-dev
-  imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl
+  imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl netpbm
   liblcms2-utils icc-profiles-free libgs-common
   ghostscript poppler-utils
   qt6-base-dev fonts-liberation2

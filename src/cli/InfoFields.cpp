@@ -22,6 +22,10 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
       return TPxIOParamGroup::Bmp;
     case ftPNG:
       return TPxIOParamGroup::Png;
+    case ftTGA:
+      return TPxIOParamGroup::Tga;
+    case ftPXM:
+      return TPxIOParamGroup::Pxm;
     default:
       return std::nullopt;
   }

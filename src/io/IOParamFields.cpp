@@ -107,6 +107,9 @@ const Field kFields[] = {
     VP_FIELD(Pcx, PcxVersion),
     VP_FIELD(Pcx, PcxCompression),
 
+    VP_FIELD(Tga, TgaRle),
+
+    VP_FIELD(Pxm, PxmPlain),
     VP_FIELD(Ps, PsCompression),
 
     VP_FIELD(Pdf, PdfCompression),

@@ -30,6 +30,8 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpegParams&>(*this) = TPxJpegParams{};
   static_cast<TPxGifParams&>(*this) = TPxGifParams{};
   static_cast<TPxPcxParams&>(*this) = TPxPcxParams{};
+  static_cast<TPxTgaParams&>(*this) = TPxTgaParams{};
+  static_cast<TPxPxmParams&>(*this) = TPxPxmParams{};
   static_cast<TPxPsParams&>(*this) = TPxPsParams{};
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
@@ -86,6 +88,8 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpegParams&>(*this) = source;
   static_cast<TPxGifParams&>(*this) = source;
   static_cast<TPxPcxParams&>(*this) = source;
+  static_cast<TPxTgaParams&>(*this) = source;
+  static_cast<TPxPxmParams&>(*this) = source;
   static_cast<TPxPsParams&>(*this) = source;
   static_cast<TPxPdfParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
@@ -135,6 +139,8 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   BmpAlpha = source.BmpAlpha;
   PcxVersion = source.PcxVersion;
   PcxCompression = source.PcxCompression;
+  TgaRle = source.TgaRle;
+  PxmPlain = source.PxmPlain;
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;

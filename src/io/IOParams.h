@@ -172,6 +172,14 @@ struct TPxPcxParams {
   std::uint8_t PcxCompression = 1;
 };
 
+struct TPxTgaParams {
+  bool TgaRle = true;  // run-length encoded
+};
+
+struct TPxPxmParams {
+  bool PxmPlain = false;  // samples as decimal text (P1 to P3) instead of bytes
+};
+
 // Compression of the image data of PostScript and PDF pages: 0 Flate,
 // 1 DCT (JPEG, with the JPEG group's settings), 2 LZW.
 struct TPxPsParams {
@@ -190,6 +198,8 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpegParams,
                     public TPxGifParams,
                     public TPxPcxParams,
+                    public TPxTgaParams,
+                    public TPxPxmParams,
                     public TPxPsParams,
                     public TPxPdfParams,
                     public TPxExifFields {

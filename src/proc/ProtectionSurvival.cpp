@@ -15,12 +15,14 @@ std::string ProtectionLossReason(TPxFileType type, const TPxIOParams& params, co
   if (type == ftTIFF && (params.TiffCompression == tcJpeg || params.TiffCompression == tcOldJpeg)) {
     return "TIFF with JPEG compression changes pixel bytes";
   }
-  // Pages hold the image's own samples, whatever the record's bit depth says.
+  // Pages hold the image's own samples, and the Targa and pixmap writers take
+  // their depth from the image, whatever the record's bit depth says.
   if (type == ftPS || type == ftPDF) {
     const std::string why =
         PageDataLossReason(type == ftPS ? params.PsCompression : params.PdfCompression, image);
     if (!why.empty()) return "the " + name + " page: " + why;
-  } else if (params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
+  } else if (type != ftTGA && type != ftPXM &&
+             params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
     return "the chosen setting writes " + std::to_string(params.BitsPerSample * params.SamplesPerPixel) +
            " bits per pixel, fewer than the image's " + std::to_string(image.BitsPerPixel());
   }

@@ -81,6 +81,34 @@ TEST_F(InputListTest, MultiPageFileGivesOneEntryPerPageWithFrameCaptions) {
   EXPECT_EQ(form().ProgressBar2->maximum(), 1);
 }
 
+TEST_F(InputListTest, EveryExtensionOfTargaPixmapsAndWirelessBitmapsOpensWithItsPictureAndSize) {
+  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+  // ImageMagick's writer for each file; it knows the Targa names only as TGA.
+  const struct {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"a.tga", "TGA:"}, {"b.targa", "TGA:"}, {"c.vda", "TGA:"}, {"d.icb", "TGA:"},
+      {"e.vst", "TGA:"}, {"f.pix", "TGA:"},   {"g.pxm", "PPM:"}, {"h.ppm", "PPM:"},
+      {"i.pgm", "PGM:"}, {"j.pbm", "PBM:"},   {"k.wbmp", "WBMP:"},
+  };
+  int entries = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    const std::string command = std::string(kImageMagick) + " -size 21x9 gradient:red-blue " +
+                                c.written + path;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Open(path);
+    ASSERT_EQ(list().EntryCount(), ++entries);
+    EXPECT_EQ(list().TopCaption(entries - 1).Text, c.name);
+    EXPECT_EQ(list().BottomCaption(entries - 1).Text, "21 x 9");
+    EXPECT_EQ(list().EntryWidth(entries - 1), 21);
+    EXPECT_EQ(app.form().ImageView1->ViewBitmap().Width(), 21);
+    EXPECT_TRUE(app.messages.shown.empty());
+  }
+}
+
 TEST_F(InputListTest, OpenDialogOffersTheFilterListWithTheFirstEntryPreselected) {
   app.dialogs.Cancel();
   form().bt_OpenImageClick();
@@ -185,20 +213,20 @@ TEST_F(InputListTest, ASingleImageFileThatCannotBeDecodedStillGivesAnEntry) {
 TEST_F(InputListTest, OfTwoFilesOpenedTogetherTheGoodOneLoadsAndTheBadOneIsReportedWithItsIcon) {
   const std::string good = dir.File("good.bmp");
   SaveImage(*HiddenTextImage(30, 10, 1, "hi"), good);
-  const std::string bad = dir.File("cat.tga");  // no Targa reader is built
+  const std::string bad = dir.File("cat.wmf");  // no metafile reader is built
   WriteFile(bad, {0, 1, 2, 3});
   app.dialogs.answers.push_back(
       TFileDialogAnswer{QString::fromStdString(bad), 0, {QString::fromStdString(good)}});
   form().bt_OpenImage->click();
   ASSERT_EQ(list().EntryCount(), 2);
-  EXPECT_EQ(list().TopCaption(0).Text, "cat.tga");
+  EXPECT_EQ(list().TopCaption(0).Text, "cat.wmf");
   EXPECT_GT(list().EntryWidth(0), 0);  // the unreadable file's icon, not an empty picture
   EXPECT_EQ(list().TopCaption(1).Text, "good.bmp");
   EXPECT_EQ(list().EntryWidth(1), 30);
   EXPECT_EQ(form().Edit1->text(), QStringLiteral("hi"));  // the last, good file is shown
   ASSERT_EQ(app.messages.shown.size(), 1u);
   const QString& text = app.messages.shown[0].text;
-  EXPECT_TRUE(text.contains(QStringLiteral("cat.tga"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("cat.wmf"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("not supported"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("good.bmp"))) << text.toStdString();
 }

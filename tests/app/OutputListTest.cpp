@@ -227,11 +227,11 @@ TEST_F(OutputListTest, ASaveIntoAMissingFolderNamesTheFile) {
 
 TEST_F(OutputListTest, AWriterThatFailsLeavesTheOldFileAndSaysSo) {
   AddImage(11);
-  const std::string target = dir.File("photo.tga");  // no Targa writer is built
+  const std::string target = dir.File("photo.dcm");  // no DICOM writer is built
   WriteFile(target, {1, 2, 3});
   SaveAs(target);
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("photo.tga")));
+  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("photo.dcm")));
   EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 

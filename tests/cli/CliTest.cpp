@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "Oracle.h"
+#include "bitmap/PixelRows.h"
 #include "codecs/gif/GifTestSupport.h"
+#include "io/FileTypes.h"
 #include "io/TestImages.h"
 
 extern char** environ;
@@ -332,6 +334,44 @@ TEST_F(CliTest, ColorManagedLoadsTurnAnEmbeddedProfileIntoSrgb) {
   EXPECT_EQ(PixelBytes(*LoadImage(plain)), PixelBytes(*original_));
   EXPECT_NE(PixelBytes(*LoadImage(managed)), PixelBytes(*original_));
   EXPECT_NE(Run({"--help"}).out.find("--color-managed"), std::string::npos);
+}
+
+TEST_F(CliTest, EveryTargaPixmapAndWirelessBitmapExtensionConvertsAndShowsInfo) {
+  // A wireless bitmap keeps one bit per pixel; the others keep every byte.
+  // WIN and PAM are names to save under only: their files are read as TGA and PPM.
+  const struct {
+    const char* extension;
+    const char* readAs;
+    int fileType;
+    const char* field;  // a line of the format's own fields, or ""
+    bool keepsColour;
+  } cases[] = {
+      {"tga", "tga", ftTGA, "TgaRle=true\n", true},     {"targa", "targa", ftTGA, "TgaRle=true\n", true},
+      {"vda", "vda", ftTGA, "TgaRle=true\n", true},     {"icb", "icb", ftTGA, "TgaRle=true\n", true},
+      {"vst", "vst", ftTGA, "TgaRle=true\n", true},     {"pix", "pix", ftTGA, "TgaRle=true\n", true},
+      {"win", "tga", ftTGA, "TgaRle=true\n", true},     {"pxm", "pxm", ftPXM, "PxmPlain=false\n", true},
+      {"ppm", "ppm", ftPXM, "PxmPlain=false\n", true},  {"pgm", "pgm", ftPXM, "PxmPlain=false\n", true},
+      {"pbm", "pbm", ftPXM, "PxmPlain=false\n", true},  {"pam", "ppm", ftPXM, "PxmPlain=false\n", true},
+      {"wbmp", "wbmp", ftWBMP, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    const std::string converted = dir_.File(std::string("out.") + c.extension);
+    const CliResult convert = Run({"convert", input_, converted});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    const std::string read = dir_.File(std::string("read_") + c.extension + "." + c.readAs);
+    std::filesystem::copy_file(converted, read);
+    const CliResult info = Run({"info", read});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("FileType=" + std::to_string(c.fileType) + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Width=24\nHeight=10\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(c.field), std::string::npos) << info.out;
+    const std::string back = dir_.File(std::string("back_") + c.extension + ".bmp");
+    ASSERT_EQ(Run({"convert", read, back}).exitCode, 0);
+    if (c.keepsColour) {
+      EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_));
+    }
+  }
 }
 
 TEST_F(CliTest, GenkeyPrintsAndWritesAPrivateKeyFile) {

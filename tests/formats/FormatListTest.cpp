@@ -69,7 +69,8 @@ TEST(FormatList, EveryWritableExtensionSavesAndLoadsBack) {
       ASSERT_FALSE(io.Aborting()) << path << ": " << io.LastError();
       ++saved;
       if (format->load == nullptr) continue;  // written only: PostScript, PDF
-      EXPECT_EQ(DetectFileFormat(path, false), format->id) << path;
+      // A format without a content probe (the wireless bitmap) loads by its extension.
+      EXPECT_EQ(DetectFileFormat(path, false), format->probes.empty() ? ftUnknown : format->id) << path;
       const auto loaded = LoadImage(path);
       EXPECT_EQ(loaded->Width(), 5) << path;
       EXPECT_EQ(loaded->Height(), 4) << path;

@@ -35,7 +35,8 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf, TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
+        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -65,7 +66,8 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifTop", "0"}, {"GifDelay", "0"}, {"GifTransparent", "false"}, {"GifInterlaced", "false"},
     {"GifScreenWidth", "0"}, {"GifScreenHeight", "0"}, {"GifAspectRatio", "0"},
     {"GifDisposal", "2"},
-    {"PcxVersion", "5"}, {"PcxCompression", "1"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
+    {"PcxVersion", "5"}, {"PcxCompression", "1"},
+    {"TgaRle", "true"}, {"PxmPlain", "false"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -253,6 +255,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.BmpAlpha = true;
   source.PcxVersion = 3;
   source.PcxCompression = 0;
+  source.TgaRle = false;
+  source.PxmPlain = true;
   source.PngInterlaced = true;
   source.PngFilter = 2;
   source.PngCompressionLevel = 9;
@@ -278,8 +282,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "TiffJpegColorSpace", "TiffFillOrder", "TiffZipLevel", "GifInterlaced", "JpegColorSpace",
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
-        "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel", "PsCompression",
-        "PdfCompression"}) {
+        "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
+        "PngCompressionLevel", "PsCompression", "PdfCompression"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }

@@ -33,7 +33,11 @@ const Case kCases[] = {
     {"png palette", ftPNG, 8, 1, tcNone, false, false},
     {"bmp 1-bit", ftBMP, 1, 1, tcNone, false, false},
     {"bmp with alpha", ftBMP, 8, 3, tcNone, true, true},  // the colour plane survives
-    {"targa, not known", ftTGA, 8, 3, tcNone, false, false},
+    {"targa with alpha", ftTGA, 8, 3, tcNone, true, true},
+    {"pixmap with alpha", ftPXM, 8, 3, tcNone, true, true},
+    {"targa read from a mapped file", ftTGA, 8, 1, tcNone, false, true},
+    {"pixmap read from a gray file", ftPXM, 8, 1, tcNone, false, true},
+    {"wireless bitmap, not known", ftWBMP, 1, 1, tcNone, false, false},
 };
 
 TEST(ProtectionSurvivalTest, OnlyLosslessSettingsKeepEveryPixelByte) {
