@@ -22,6 +22,11 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
       return TPxIOParamGroup::Bmp;
     case ftPNG:
       return TPxIOParamGroup::Png;
+    case ftJP2:
+    case ftJ2K:
+      return TPxIOParamGroup::Jpeg2000;
+    case ftHDP:
+      return TPxIOParamGroup::Hdp;
     default:
       return std::nullopt;
   }

@@ -107,6 +107,10 @@ const Field kFields[] = {
     VP_FIELD(Pcx, PcxVersion),
     VP_FIELD(Pcx, PcxCompression),
 
+    VP_FIELD(Jpeg2000, Jpeg2000Rate),
+
+    VP_FIELD(Hdp, HdpQuantization),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

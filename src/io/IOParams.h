@@ -172,6 +172,17 @@ struct TPxPcxParams {
   std::uint8_t PcxCompression = 1;
 };
 
+struct TPxJpeg2000Params {
+  // Compression ratio of the lossy (irreversible 9/7) writer; 0 or 1 writes
+  // losslessly with the reversible 5/3 wavelet.
+  std::int32_t Jpeg2000Rate = 0;
+};
+
+struct TPxHdpParams {
+  // Quantisation of the HD Photo writer: 1 lossless, up to 255 coarser.
+  std::int32_t HdpQuantization = 1;
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -180,6 +191,8 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpegParams,
                     public TPxGifParams,
                     public TPxPcxParams,
+                    public TPxJpeg2000Params,
+                    public TPxHdpParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

@@ -35,6 +35,7 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
+        TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Hdp,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
@@ -66,6 +67,7 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifScreenWidth", "0"}, {"GifScreenHeight", "0"}, {"GifAspectRatio", "0"},
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
+    {"Jpeg2000Rate", "0"}, {"HdpQuantization", "1"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -256,6 +258,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.PngInterlaced = true;
   source.PngFilter = 2;
   source.PngCompressionLevel = 9;
+  source.Jpeg2000Rate = 20;
+  source.HdpQuantization = 40;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -276,7 +280,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "TiffJpegColorSpace", "TiffFillOrder", "TiffZipLevel", "GifInterlaced", "JpegColorSpace",
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
-        "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel"}) {
+        "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel",
+        "Jpeg2000Rate", "HdpQuantization"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }
