@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "base/Endian.h"
-#include "codecs/tiff/TiffProbe.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -13,8 +12,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto kDicomSignature = "DICM"sv;
-constexpr auto kJp2SignatureBox = "\0\0\0\x0CjP  \x0D\x0A\x87\x0A"sv;
-constexpr auto kJ2kSignature = "\xFF\x4F\xFF\x51"sv;
 constexpr auto kRiffSignature = "RIFF"sv;
 constexpr auto kAviSignature = "AVI "sv;
 constexpr auto kPsdSignature = "8BPS"sv;
@@ -62,8 +59,6 @@ constexpr auto kCrwByteOrder = "II"sv;
 constexpr auto kCrwHeapSignature = "HEAPCCDR"sv;
 constexpr std::size_t kCrwHeapOffset = 6;
 constexpr std::size_t kRawProbeBytes = 16;  // covers every raw signature
-
-bool ProbeHdPhoto(const TPxProbeInput& in) { return IsHdPhotoStream(in.stream); }
 
 bool ProbeDicom(const TPxProbeInput& in) {
   return HasAt(ReadProbeBytes(in, kDicomPrefixSize, kDicomSignature.size()), 0, kDicomSignature);
@@ -158,10 +153,6 @@ bool ProbePortablePixmap(const TPxProbeInput& in) {
   return IsPositiveNumber(tokens.Next()) && IsPositiveNumber(tokens.Next());
 }
 
-bool ProbeJpeg2000File(const TPxProbeInput& in) { return StartsWith(in, kJp2SignatureBox); }
-
-bool ProbeJpeg2000CodeStream(const TPxProbeInput& in) { return StartsWith(in, kJ2kSignature); }
-
 bool ProbeAvi(const TPxProbeInput& in) {
   const TPxProbeBytes bytes = ReadProbeBytes(in, 0, kAviTypeOffset + kAviSignature.size());
   return HasAt(bytes, 0, kRiffSignature) && HasAt(bytes, kAviTypeOffset, kAviSignature);
@@ -214,14 +205,11 @@ bool ProbeCameraRaw(const TPxProbeInput& in) {
   return HasAt(bytes, 0, kCrwByteOrder) && HasAt(bytes, kCrwHeapOffset, kCrwHeapSignature);
 }
 
-constexpr TPxFormatProbe kHdPhotoProbes[] = {{8, ProbeHdPhoto}};
 constexpr TPxFormatProbe kDicomProbes[] = {{11, ProbeDicom}};
 constexpr TPxFormatProbe kIconProbes[] = {{12, ProbeIcon}};
 constexpr TPxFormatProbe kCursorProbes[] = {{13, ProbeCursor}};
 constexpr TPxFormatProbe kTargaProbes[] = {{14, ProbeTarga}};
 constexpr TPxFormatProbe kPortablePixmapProbes[] = {{15, ProbePortablePixmap}};
-constexpr TPxFormatProbe kJpeg2000FileProbes[] = {{16, ProbeJpeg2000File}};
-constexpr TPxFormatProbe kJpeg2000CodeStreamProbes[] = {{17, ProbeJpeg2000CodeStream}};
 constexpr TPxFormatProbe kVideoProbes[] = {{18, ProbeAvi}};
 constexpr TPxFormatProbe kMultiPagePcxProbes[] = {{19, ProbeMultiPagePcx}};
 constexpr TPxFormatProbe kMetafileProbes[] = {{20, ProbeMetafile}};
@@ -282,20 +270,6 @@ extern const TPxFormatDeclaration kWirelessBitmapFormat = {.id = ftWBMP,
                                                            .extensions = "WBMP",
                                                            .reads = true,
                                                            .writes = true};
-extern const TPxFormatDeclaration kJpeg2000FileFormat = {.id = ftJP2,
-                                                         .fullName = "JPEG2000",
-                                                         .extensions = "JP2",
-                                                         .paramsPages = ppJ2000,
-                                                         .reads = true,
-                                                         .writes = true,
-                                                         .probes = kJpeg2000FileProbes};
-extern const TPxFormatDeclaration kJpeg2000CodeStreamFormat = {.id = ftJ2K,
-                                                               .fullName = "JPEG2000 Code Stream",
-                                                               .extensions = "J2K;JPC;J2C",
-                                                               .paramsPages = ppJ2000,
-                                                               .reads = true,
-                                                               .writes = true,
-                                                               .probes = kJpeg2000CodeStreamProbes};
 extern const TPxFormatDeclaration kPostScriptFormat = {
     .id = ftPS, .fullName = "PostScript Level 2", .extensions = "PS;EPS", .writes = true};
 extern const TPxFormatDeclaration kPdfFormat = {
@@ -332,15 +306,8 @@ extern const TPxFormatDeclaration kLayersAndObjectsFormat = {.id = ftALL,
                                                              .reads = true,
                                                              .writes = true};
 
-// Not in the registry: HD Photo until a codec exists, and video files, which
-// only detection and the multi-image loader know.
-extern const TPxFormatDeclaration kHdPhotoFormat = {.id = ftHDP,
-                                                    .fullName = "Microsoft HD Photo",
-                                                    .extensions = "WDP;HDP",
-                                                    .registered = false,
-                                                    .reads = true,
-                                                    .writes = true,
-                                                    .probes = kHdPhotoProbes};
+// Not in the registry: video files, which only detection and the
+// multi-image loader know.
 extern const TPxFormatDeclaration kVideoFormat = {.id = ftAVI,
                                                   .fullName = "Video",
                                                   .extensions = "AVI",
