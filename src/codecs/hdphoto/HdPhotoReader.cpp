@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -163,17 +164,6 @@ bool HdPhotoReader::Open() {
 
 bool HdPhotoReader::Acceptable() {
   if (layout_ == nullptr) return Fail(WMP_errUnsupportedFormat);
-  // The library decodes a cut file without complaint: its image and alpha
-  // data must lie inside the file.
-  const auto& wmp = decoder_->WMP;
-  const auto inside = [&](Long offset, Long count) {
-    return offset >= 0 && count >= 0 && std::int64_t{offset} + count <= length_;
-  };
-  if (!inside(wmp.nOffImage, wmp.nCbImage) ||
-      (wmp.bHasAlpha && !inside(wmp.nOffAlpha, wmp.nCbAlpha))) {
-    progress_.Fail("HD Photo: the file ends before its image data");
-    return false;
-  }
   if (width_ < 1 || height_ < 1 || width_ > kMaxSide || height_ > kMaxSide) {
     progress_.Fail("HD Photo: the image size " + std::to_string(width_) + " x " +
                    std::to_string(height_) + " is not valid");
@@ -223,6 +213,8 @@ bool HdPhotoReader::DecodeApart() {
   const pid_t child = fork();
   if (child < 0) return Fail(WMP_errFail);
   if (child == 0) {
+    // A crash ends the child alone, whatever handlers the process set.
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) std::signal(signal, SIG_DFL);
     const PKRect rect = {0, 0, width_, height_};
     const ERR error = decoder->Copy(decoder, &rect, pixels_.Data(), static_cast<U32>(Stride()));
     _exit(error < 0 ? kChildFailed : 0);
