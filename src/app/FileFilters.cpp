@@ -47,8 +47,6 @@ TFileDialogRequest OpenImageRequest() {
        QStringLiteral("*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2")},
       {QStringLiteral("Photoshop PSD (*.psd)"),
        QStringLiteral("*.psd")},
-      {QStringLiteral("Microsoft HD Photo (*.wdp;*.hdp)"),
-       QStringLiteral("*.wdp;*.hdp")},
   };
   return request;
 }
@@ -66,7 +64,6 @@ TFileDialogRequest SaveImageRequest() {
       {QStringLiteral("OS/2 Bitmap (BMP)"), QStringLiteral("*.bmp")},
       {QStringLiteral("JPEG2000 (JP2)"), QStringLiteral("*.jp2")},
       {QStringLiteral("JPEG2000 Code Stream (J2K)"), QStringLiteral("*.j2k")},
-      {QStringLiteral("Microsoft HD Photo (WDP)"), QStringLiteral("*.wdp")},
   };
   return request;
 }

@@ -109,7 +109,6 @@ const Field kFields[] = {
 
     VP_FIELD(Jpeg2000, Jpeg2000Rate),
 
-    VP_FIELD(Hdp, HdpQuantization),
 
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),

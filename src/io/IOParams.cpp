@@ -31,7 +31,6 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxGifParams&>(*this) = TPxGifParams{};
   static_cast<TPxPcxParams&>(*this) = TPxPcxParams{};
   static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
-  static_cast<TPxHdpParams&>(*this) = TPxHdpParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -87,7 +86,6 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxGifParams&>(*this) = source;
   static_cast<TPxPcxParams&>(*this) = source;
   static_cast<TPxJpeg2000Params&>(*this) = source;
-  static_cast<TPxHdpParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -139,7 +137,6 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
   Jpeg2000Rate = source.Jpeg2000Rate;
-  HdpQuantization = source.HdpQuantization;
 }
 
 void TPxIOParams::SetImageIndex(int index) {

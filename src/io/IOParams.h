@@ -178,11 +178,6 @@ struct TPxJpeg2000Params {
   std::int32_t Jpeg2000Rate = 0;
 };
 
-struct TPxHdpParams {
-  // Quantisation of the HD Photo writer: 1 lossless, up to 255 coarser.
-  std::int32_t HdpQuantization = 1;
-};
-
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -192,7 +187,6 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxGifParams,
                     public TPxPcxParams,
                     public TPxJpeg2000Params,
-                    public TPxHdpParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

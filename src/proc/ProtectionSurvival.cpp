@@ -16,8 +16,6 @@ std::string ProtectionLossReason(TPxFileType type, const TPxIOParams& params, co
   }
   if ((type == ftJP2 || type == ftJ2K) && params.Jpeg2000Rate > 1)
     return "JPEG 2000 with a compression rate changes pixel bytes";
-  if (type == ftHDP && params.HdpQuantization > 1)
-    return "HD Photo with quantization changes pixel bytes";
   if (params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
     return "the chosen setting writes " + std::to_string(params.BitsPerSample * params.SamplesPerPixel) +
            " bits per pixel, fewer than the image's " + std::to_string(image.BitsPerPixel());

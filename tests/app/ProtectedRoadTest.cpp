@@ -35,7 +35,7 @@ struct SavedAs {
   bool keepsAlpha;
 };
 const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true}, {"png", 4, true},
-                             {"jp2", 7, true},   {"j2k", 8, true},  {"wdp", 9, true}};
+                             {"jp2", 7, true},   {"j2k", 8, true}};
 
 struct ViewState {
   Bytes pixels;

@@ -35,7 +35,7 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Hdp,
+        TPxIOParamGroup::Jpeg2000,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
@@ -67,7 +67,7 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifScreenWidth", "0"}, {"GifScreenHeight", "0"}, {"GifAspectRatio", "0"},
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
-    {"Jpeg2000Rate", "0"}, {"HdpQuantization", "1"},
+    {"Jpeg2000Rate", "0"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -259,7 +259,6 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.PngFilter = 2;
   source.PngCompressionLevel = 9;
   source.Jpeg2000Rate = 20;
-  source.HdpQuantization = 40;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -281,7 +280,7 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
         "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel",
-        "Jpeg2000Rate", "HdpQuantization"}) {
+        "Jpeg2000Rate"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }
