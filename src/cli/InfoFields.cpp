@@ -26,6 +26,9 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
       return TPxIOParamGroup::Tga;
     case ftPXM:
       return TPxIOParamGroup::Pxm;
+    case ftJP2:
+    case ftJ2K:
+      return TPxIOParamGroup::Jpeg2000;
     default:
       return std::nullopt;
   }

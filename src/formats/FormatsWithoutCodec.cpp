@@ -12,8 +12,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto kDicomSignature = "DICM"sv;
-constexpr auto kJp2SignatureBox = "\0\0\0\x0CjP  \x0D\x0A\x87\x0A"sv;
-constexpr auto kJ2kSignature = "\xFF\x4F\xFF\x51"sv;
 constexpr auto kRiffSignature = "RIFF"sv;
 constexpr auto kAviSignature = "AVI "sv;
 constexpr auto kPsdSignature = "8BPS"sv;
@@ -85,9 +83,6 @@ bool ProbeIcon(const TPxProbeInput& in) { return IsIconDirectory(in, kIconTypeIc
 
 bool ProbeCursor(const TPxProbeInput& in) { return IsIconDirectory(in, kIconTypeCursor); }
 
-bool ProbeJpeg2000File(const TPxProbeInput& in) { return StartsWith(in, kJp2SignatureBox); }
-
-bool ProbeJpeg2000CodeStream(const TPxProbeInput& in) { return StartsWith(in, kJ2kSignature); }
 
 bool ProbeAvi(const TPxProbeInput& in) {
   const TPxProbeBytes bytes = ReadProbeBytes(in, 0, kAviTypeOffset + kAviSignature.size());
@@ -145,8 +140,6 @@ constexpr TPxFormatProbe kHdPhotoProbes[] = {{8, ProbeHdPhoto}};
 constexpr TPxFormatProbe kDicomProbes[] = {{11, ProbeDicom}};
 constexpr TPxFormatProbe kIconProbes[] = {{12, ProbeIcon}};
 constexpr TPxFormatProbe kCursorProbes[] = {{13, ProbeCursor}};
-constexpr TPxFormatProbe kJpeg2000FileProbes[] = {{16, ProbeJpeg2000File}};
-constexpr TPxFormatProbe kJpeg2000CodeStreamProbes[] = {{17, ProbeJpeg2000CodeStream}};
 constexpr TPxFormatProbe kVideoProbes[] = {{18, ProbeAvi}};
 constexpr TPxFormatProbe kMultiPagePcxProbes[] = {{19, ProbeMultiPagePcx}};
 constexpr TPxFormatProbe kMetafileProbes[] = {{20, ProbeMetafile}};
@@ -187,20 +180,6 @@ extern const TPxFormatDeclaration kEnhancedMetafileFormat = {
     .extensions = "EMF",
     .reads = true,
     .probes = kEnhancedMetafileProbes};
-extern const TPxFormatDeclaration kJpeg2000FileFormat = {.id = ftJP2,
-                                                         .fullName = "JPEG2000",
-                                                         .extensions = "JP2",
-                                                         .paramsPages = ppJ2000,
-                                                         .reads = true,
-                                                         .writes = true,
-                                                         .probes = kJpeg2000FileProbes};
-extern const TPxFormatDeclaration kJpeg2000CodeStreamFormat = {.id = ftJ2K,
-                                                               .fullName = "JPEG2000 Code Stream",
-                                                               .extensions = "J2K;JPC;J2C",
-                                                               .paramsPages = ppJ2000,
-                                                               .reads = true,
-                                                               .writes = true,
-                                                               .probes = kJpeg2000CodeStreamProbes};
 extern const TPxFormatDeclaration kMultiPagePcxFormat = {.id = ftDCX,
                                                          .fullName = "Multipage PCX",
                                                          .extensions = "DCX",

@@ -110,6 +110,9 @@ const Field kFields[] = {
     VP_FIELD(Tga, TgaRle),
 
     VP_FIELD(Pxm, PxmPlain),
+
+    VP_FIELD(Jpeg2000, Jpeg2000Rate),
+
     VP_FIELD(Ps, PsCompression),
 
     VP_FIELD(Pdf, PdfCompression),

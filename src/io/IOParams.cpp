@@ -32,6 +32,7 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxPcxParams&>(*this) = TPxPcxParams{};
   static_cast<TPxTgaParams&>(*this) = TPxTgaParams{};
   static_cast<TPxPxmParams&>(*this) = TPxPxmParams{};
+  static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
   static_cast<TPxPsParams&>(*this) = TPxPsParams{};
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
@@ -90,6 +91,7 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxPcxParams&>(*this) = source;
   static_cast<TPxTgaParams&>(*this) = source;
   static_cast<TPxPxmParams&>(*this) = source;
+  static_cast<TPxJpeg2000Params&>(*this) = source;
   static_cast<TPxPsParams&>(*this) = source;
   static_cast<TPxPdfParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
@@ -144,6 +146,7 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
+  Jpeg2000Rate = source.Jpeg2000Rate;
   PsCompression = source.PsCompression;
   PdfCompression = source.PdfCompression;
 }

@@ -180,6 +180,12 @@ struct TPxPxmParams {
   bool PxmPlain = false;  // samples as decimal text (P1 to P3) instead of bytes
 };
 
+struct TPxJpeg2000Params {
+  // Compression ratio of the lossy (irreversible 9/7) writer; 0 or 1 writes
+  // losslessly with the reversible 5/3 wavelet.
+  std::int32_t Jpeg2000Rate = 0;
+};
+
 // Compression of the image data of PostScript and PDF pages: 0 Flate,
 // 1 DCT (JPEG, with the JPEG group's settings), 2 LZW.
 struct TPxPsParams {
@@ -200,6 +206,7 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxPcxParams,
                     public TPxTgaParams,
                     public TPxPxmParams,
+                    public TPxJpeg2000Params,
                     public TPxPsParams,
                     public TPxPdfParams,
                     public TPxExifFields {

@@ -15,6 +15,8 @@ std::string ProtectionLossReason(TPxFileType type, const TPxIOParams& params, co
   if (type == ftTIFF && (params.TiffCompression == tcJpeg || params.TiffCompression == tcOldJpeg)) {
     return "TIFF with JPEG compression changes pixel bytes";
   }
+  if ((type == ftJP2 || type == ftJ2K) && params.Jpeg2000Rate > 1)
+    return "JPEG 2000 with a compression rate changes pixel bytes";
   // Pages hold the image's own samples, and the Targa and pixmap writers take
   // their depth from the image, whatever the record's bit depth says.
   if (type == ftPS || type == ftPDF) {

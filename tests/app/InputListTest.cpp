@@ -131,6 +131,43 @@ TEST_F(InputListTest, OneFrameFileNamedFrameGetsThePaleGreenCaption) {
   EXPECT_EQ(list().TopCaption(0).BackColor, kPaleGreen);
 }
 
+// Files of OpenJPEG's tools open with the pixels the tools were given.
+TEST_F(InputListTest, JpegTwoThousandFilesOfOtherToolsOpen) {
+  const struct {
+    const char* tool;
+    const char* name;
+  } cases[] = {
+      {"/usr/bin/opj_compress -i %in -o %out", "tool.jp2"},
+      {"/usr/bin/opj_compress -i %in -o %out", "tool.j2k"},
+  };
+  constexpr int kWidth = 40;
+  constexpr int kHeight = 36;
+  Bytes ppm;
+  const std::string header = "P6\n40 36\n255\n";
+  ppm.assign(header.begin(), header.end());
+  for (int i = 0; i < kWidth * kHeight * 3; ++i) ppm.push_back(static_cast<std::uint8_t>(i * 7 + i / 97));
+  WriteFile(dir.File("in.ppm"), ppm);
+  for (const auto& c : cases) {
+    std::string command = c.tool;
+    command.replace(command.find("%in"), 3, dir.File("in.ppm"));
+    command.replace(command.find("%out"), 4, dir.File(c.name));
+    if (RunCommand(command + " >/dev/null 2>&1").status != 0) GTEST_SKIP() << "missing " << command;
+    Open(dir.File(c.name));
+    ASSERT_EQ(list().TopCaption(list().EntryCount() - 1).Text, c.name);
+    TPxBitmap& view = form().ImageView1->ViewBitmap();
+    ASSERT_EQ(view.Width(), kWidth) << c.name;
+    ASSERT_EQ(view.Height(), kHeight) << c.name;
+    Bytes rgb;
+    for (int y = 0; y < kHeight; ++y) {
+      const std::uint8_t* row = view.Scanline(y);
+      for (int x = 0; x < kWidth; ++x) rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), ppm.end() - static_cast<std::ptrdiff_t>(rgb.size())))
+        << c.name;
+  }
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
 TEST_F(InputListTest, PastedEntryIsNumberedAndALaterOpenGivesItItsSize) {
   Paste(5, 4, Qt::red);
   Paste(6, 4, Qt::green);

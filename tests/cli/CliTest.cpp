@@ -163,6 +163,7 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
       {{"hide", "-t", "x", input_, dir_.File("out.pcx"), "--set", "BitsPerSample=8", "--set", "SamplesPerPixel=1"}},
       {{"erase", input_, dir_.File("out.tif"), "--set", "TiffCompression=7"}},
       {{"decrypt", "-k", "k", input_, dir_.File("out.jpg")}},
+      {{"encrypt", "-k", "k", input_, dir_.File("out.jp2"), "--set", "Jpeg2000Rate=20"}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.arguments.back());
@@ -175,6 +176,28 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
   EXPECT_EQ(Run({"decrypt", "-k", "k", sealed, dir_.File("plain.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"convert", sealed, dir_.File("converted.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.png")}).exitCode, 0);
+  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.j2k")}).exitCode, 0);
+}
+
+TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
+  const struct {
+    const char* name;
+    const char* fileType;
+    const char* field;
+  } cases[] = {
+      {"p.jp2", "FileType=13\n", "Jpeg2000Rate=0\n"},
+      {"p.j2k", "FileType=14\n", "Jpeg2000Rate=0\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string converted = dir_.File(c.name);
+    const std::string back = dir_.File(std::string(c.name) + ".bmp");
+    ASSERT_EQ(Run({"convert", input_, converted}).exitCode, 0) << c.name;
+    const std::string info = Run({"info", converted}).out;
+    EXPECT_NE(info.find(c.fileType), std::string::npos) << info;
+    EXPECT_NE(info.find(c.field), std::string::npos) << info;
+    ASSERT_EQ(Run({"convert", converted, back}).exitCode, 0) << c.name;
+    EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_)) << c.name;
+  }
 }
 
 TEST_F(CliTest, HideRevealAndErase) {
