@@ -1,29 +1,16 @@
-// Input: a portable bitmap, graymap, pixmap or arbitrary map, read into 24-bit and into native pixel formats.
+// Input: a portable bitmap, graymap, pixmap or arbitrary map, read into 24-bit
+// and into native pixel formats.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "TouchRows.h"
+#include "ReadBothWays.h"
 #include "codecs/pxm/Pxm.h"
 
-namespace {
-
-void Read(const std::uint8_t* data, std::size_t size, bool native) {
-  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
-  TPxBitmap bitmap;
-  TPxIOParams params;
-  params.NativePixelFormat = native;
-  bool aborting = false;
-  TPxIOProgress progress(aborting);
-  ReadPxmStream(stream, bitmap, params, progress, stream.Size());
-  TouchEveryRow(bitmap);
-  if (bitmap.HasAlphaChannel()) TouchEveryRow(*bitmap.AlphaChannel());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Read(data, size, false);
-  Read(data, size, true);
+  ReadBothWays(
+      data, size,
+      [](TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, TPxIOProgress& progress) {
+        ReadPxmStream(stream, bitmap, params, progress, stream.Size());
+      });
   return 0;
 }

@@ -1,29 +1,15 @@
 // Input: a wireless bitmap, read with and without NativePixelFormat.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "TouchRows.h"
+#include "ReadBothWays.h"
 #include "codecs/wbmp/Wbmp.h"
 
-namespace {
-
-void Read(const std::uint8_t* data, std::size_t size, bool native) {
-  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
-  TPxBitmap bitmap;
-  TPxIOParams params;
-  params.NativePixelFormat = native;
-  bool aborting = false;
-  TPxIOProgress progress(aborting);
-  ReadWbmpStream(stream, bitmap, params, progress, stream.Size());
-  TouchEveryRow(bitmap);
-  if (bitmap.HasAlphaChannel()) TouchEveryRow(*bitmap.AlphaChannel());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Read(data, size, false);
-  Read(data, size, true);
+  ReadBothWays(
+      data, size,
+      [](TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, TPxIOProgress& progress) {
+        ReadWbmpStream(stream, bitmap, params, progress, stream.Size());
+      });
   return 0;
 }

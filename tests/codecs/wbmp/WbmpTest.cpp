@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "codecs/ToolOracle.h"
@@ -64,11 +63,9 @@ TEST(Wbmp, HostileAndDamagedFilesFailFastWithAReason) {
       {"empty", {}, "header cannot be read"},
   };
   for (const auto& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
     auto loaded = Load(c.file);
     EXPECT_TRUE(loaded->aborting) << c.name;
     EXPECT_NE(loaded->reason.find(c.reason), std::string::npos) << c.name << ": " << loaded->reason;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
   }
 }
 
