@@ -3,6 +3,7 @@
 
 #include "codecs/jpeg2000/Jpeg2000.h"
 #include "io/FormatDeclaration.h"
+#include "io/IOParams.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ bool IsCodeStream(const TPxProbeInput& in) { return StartsWith(in, kJ2kSignature
 constexpr TPxFormatProbe kFileProbes[] = {{16, IsFile}};
 constexpr TPxFormatProbe kCodeStreamProbes[] = {{17, IsCodeStream}};
 
+std::string Jpeg2000LossReason(const TPxIOParams& params, const TPxBitmap& image) {
+  if (params.Jpeg2000Rate > 1) return "JPEG 2000 with a compression rate changes pixel bytes";
+  return RecordDepthLossReason(params, image);
+}
+
 }  // namespace
 
 extern const TPxFormatDeclaration kJpeg2000FileFormat = {.id = ftJP2,
@@ -49,7 +55,8 @@ extern const TPxFormatDeclaration kJpeg2000FileFormat = {.id = ftJP2,
                                                          .keepsAlpha = true,
                                                          .load = LoadFile,
                                                          .save = SaveFile,
-                                                         .probes = kFileProbes};
+                                                         .probes = kFileProbes,
+                                                         .lossReason = Jpeg2000LossReason};
 extern const TPxFormatDeclaration kJpeg2000CodeStreamFormat = {.id = ftJ2K,
                                                                .fullName = "JPEG2000 Code Stream",
                                                                .extensions = "J2K;JPC;J2C",
@@ -60,4 +67,5 @@ extern const TPxFormatDeclaration kJpeg2000CodeStreamFormat = {.id = ftJ2K,
                                                                .keepsAlpha = true,
                                                                .load = LoadCodeStream,
                                                                .save = SaveCodeStream,
-                                                               .probes = kCodeStreamProbes};
+                                                               .probes = kCodeStreamProbes,
+                                                               .lossReason = Jpeg2000LossReason};

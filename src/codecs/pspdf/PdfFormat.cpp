@@ -1,6 +1,8 @@
 // The PDF format: registry facts and the page writer. Nothing reads it.
+#include "codecs/pspdf/PageImage.h"
 #include "codecs/pspdf/PsPdf.h"
 #include "io/FormatDeclaration.h"
+#include "io/IOParams.h"
 
 namespace {
 
@@ -9,6 +11,12 @@ void WritePdfPage(TPxCodecCall& call, bool append) {
 }
 
 void SavePdf(TPxCodecCall& call) { WritePdfPage(call, false); }
+
+// Pages hold the image's own samples, whatever the record's bit depth says.
+std::string PdfLossReason(const TPxIOParams& params, const TPxBitmap& image) {
+  const std::string why = PageDataLossReason(params.PdfCompression, image);
+  return why.empty() ? why : "the Adobe PDF page: " + why;
+}
 
 }  // namespace
 
@@ -23,4 +31,5 @@ extern const TPxFormatDeclaration kPdfFormat = {
     .keepsAlpha = true,
     .save = SavePdf,
     .writePage = WritePdfPage,
+    .lossReason = PdfLossReason,
 };

@@ -1,6 +1,8 @@
 // The PostScript format: registry facts and the page writer. Nothing reads it.
+#include "codecs/pspdf/PageImage.h"
 #include "codecs/pspdf/PsPdf.h"
 #include "io/FormatDeclaration.h"
+#include "io/IOParams.h"
 
 namespace {
 
@@ -9,6 +11,12 @@ void WritePsPage(TPxCodecCall& call, bool append) {
 }
 
 void SavePs(TPxCodecCall& call) { WritePsPage(call, false); }
+
+// Pages hold the image's own samples, whatever the record's bit depth says.
+std::string PsLossReason(const TPxIOParams& params, const TPxBitmap& image) {
+  const std::string why = PageDataLossReason(params.PsCompression, image);
+  return why.empty() ? why : "the PostScript Level 2 page: " + why;
+}
 
 }  // namespace
 
@@ -21,4 +29,5 @@ extern const TPxFormatDeclaration kPostScriptFormat = {
     .keepsPixels = true,
     .save = SavePs,
     .writePage = WritePsPage,
+    .lossReason = PsLossReason,
 };

@@ -62,4 +62,5 @@ extern const TPxFormatDeclaration kPortablePixmapFormat = {
     .load = LoadPxm,
     .save = SavePxm,
     .probes = kProbes,
+    .lossReason = DepthFromImage,
 };

@@ -43,4 +43,5 @@ extern const TPxFormatDeclaration kTargaFormat = {
     .load = LoadTga,
     .save = SaveTga,
     .probes = kProbes,
+    .lossReason = DepthFromImage,
 };
