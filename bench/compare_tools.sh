@@ -21,6 +21,8 @@ need tiffcp "libtiff's tools (apt-get install libtiff-tools)"
 need "$magick" "ImageMagick (apt-get install imagemagick)"
 need python3 "python3"
 need opj_compress "OpenJPEG's tools (apt-get install libopenjp2-tools)"
+need dcraw_emu "LibRaw's tools (apt-get install libraw-bin)"
+need gdcmimg "GDCM's tools (apt-get install libgdcm-tools)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
 done
@@ -105,3 +107,20 @@ compare jp2-save-2-threads o1.jp2 o2.jp2 \
 compare jp2-load r1.bmp r2.bmp "$cli convert soft2.jp2 r1.bmp" "opj_decompress -i soft2.jp2 -o r2.bmp" 3
 compare jp2-load-2-threads r1.bmp r2.bmp \
   "$cli convert soft2.jp2 r1.bmp" "opj_decompress -threads 2 -i soft2.jp2 -o r2.bmp" 3
+
+# Camera raw: a 4000 x 3000 DNG developed with the camera's white balance to
+# an 8-bit picture, against LibRaw's own tool with the same settings.
+compare raw-load r1.ppm camera.dng.ppm "$cli convert camera.dng r1.ppm" "dcraw_emu -w camera.dng" 3
+
+# DICOM: 4000 x 3000 12-bit gray, uncompressed and JPEG-LS, loaded with its
+# stored values into a 16-bit PGM, against GDCM's own converter.
+python3 -c "
+import sys
+row = bytes(b for x in range(4000) for b in (x % 256, (x >> 8) & 15))
+sys.stdout.buffer.write(b''.join(row[2 * (y % 7):] + row[:2 * (y % 7)] for y in range(3000)))
+" > scan.raw
+gdcmimg -i scan.raw -o scan.dcm --size 4000,3000 --depth 16 --pf 16,12,11 > /dev/null
+gdcmconv --jpegls scan.dcm scan_ls.dcm
+compare dicom-load d1.pgm d2.pgm "$cli convert --native scan.dcm d1.pgm" "gdcmimg -i scan.dcm -o d2.pgm" 5
+compare dicom-jpegls-load d1.pgm d2.pgm \
+  "$cli convert --native scan_ls.dcm d1.pgm" "gdcmimg -i scan_ls.dcm -o d2.pgm" 3

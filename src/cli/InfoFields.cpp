@@ -29,6 +29,10 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
     case ftJP2:
     case ftJ2K:
       return TPxIOParamGroup::Jpeg2000;
+    case ftRAW:
+      return TPxIOParamGroup::Raw;
+    case ftDICOM:
+      return TPxIOParamGroup::Dicom;
     default:
       return std::nullopt;
   }

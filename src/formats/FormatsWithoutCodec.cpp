@@ -11,11 +11,9 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr auto kDicomSignature = "DICM"sv;
 constexpr auto kRiffSignature = "RIFF"sv;
 constexpr auto kAviSignature = "AVI "sv;
 constexpr auto kPsdSignature = "8BPS"sv;
-constexpr std::size_t kDicomPrefixSize = 128;
 constexpr std::size_t kAviTypeOffset = 8;
 
 constexpr std::size_t kIconHeaderSize = 6;
@@ -43,22 +41,7 @@ constexpr int kPsdMaxChannels = 24;
 constexpr int kPsdMaxDepth = 16;
 constexpr int kPsdColorModes = 10;
 
-// Headers of camera raw files that are not TIFF-structured.
-constexpr std::string_view kRawSignatures[] = {
-    "FUJIFILMCCD-RAW"sv,  // Fuji RAF
-    "\0MRM"sv,            // Minolta MRW
-    "FOVb"sv,             // Sigma X3F
-};
-constexpr auto kCrwByteOrder = "II"sv;
-constexpr auto kCrwHeapSignature = "HEAPCCDR"sv;
-constexpr std::size_t kCrwHeapOffset = 6;
-constexpr std::size_t kRawProbeBytes = 16;  // covers every raw signature
-
 bool ProbeHdPhoto(const TPxProbeInput& in) { return IsHdPhotoStream(in.stream); }
-
-bool ProbeDicom(const TPxProbeInput& in) {
-  return HasAt(ReadProbeBytes(in, kDicomPrefixSize, kDicomSignature.size()), 0, kDicomSignature);
-}
 
 // Icons and cursors share their header; only the type word differs.
 bool IsIconDirectory(const TPxProbeInput& in, std::uint16_t type) {
@@ -128,16 +111,7 @@ bool ProbePhotoshop(const TPxProbeInput& in) {
          mode < kPsdColorModes;
 }
 
-bool ProbeCameraRaw(const TPxProbeInput& in) {
-  const TPxProbeBytes bytes = ReadProbeBytes(in, 0, kRawProbeBytes);
-  for (std::string_view signature : kRawSignatures) {
-    if (HasAt(bytes, 0, signature)) return true;
-  }
-  return HasAt(bytes, 0, kCrwByteOrder) && HasAt(bytes, kCrwHeapOffset, kCrwHeapSignature);
-}
-
 constexpr TPxFormatProbe kHdPhotoProbes[] = {{8, ProbeHdPhoto}};
-constexpr TPxFormatProbe kDicomProbes[] = {{11, ProbeDicom}};
 constexpr TPxFormatProbe kIconProbes[] = {{12, ProbeIcon}};
 constexpr TPxFormatProbe kCursorProbes[] = {{13, ProbeCursor}};
 constexpr TPxFormatProbe kVideoProbes[] = {{18, ProbeAvi}};
@@ -145,7 +119,6 @@ constexpr TPxFormatProbe kMultiPagePcxProbes[] = {{19, ProbeMultiPagePcx}};
 constexpr TPxFormatProbe kMetafileProbes[] = {{20, ProbeMetafile}};
 constexpr TPxFormatProbe kEnhancedMetafileProbes[] = {{21, ProbeEnhancedMetafile}};
 constexpr TPxFormatProbe kPhotoshopProbes[] = {{22, ProbePhotoshop}};
-constexpr TPxFormatProbe kCameraRawProbes[] = {{26, ProbeCameraRaw}};
 
 }  // namespace
 
@@ -163,12 +136,6 @@ extern const TPxFormatDeclaration kCursorFormat = {.id = ftCUR,
                                                    .extensions = "CUR",
                                                    .reads = true,
                                                    .probes = kCursorProbes};
-extern const TPxFormatDeclaration kDicomFormat = {.id = ftDICOM,
-                                                  .fullName = "DICOM Bitmap",
-                                                  .extensions = "DCM;DIC;DICOM;V2",
-                                                  .reads = true,
-                                                  .probes = kDicomProbes,
-                                                  .frames = TPxFrameLoad::pages};
 extern const TPxFormatDeclaration kMetafileFormat = {.id = ftWMF,
                                                      .fullName = "Windows Metafile",
                                                      .extensions = "WMF",
@@ -187,12 +154,6 @@ extern const TPxFormatDeclaration kMultiPagePcxFormat = {.id = ftDCX,
                                                          .writes = true,
                                                          .probes = kMultiPagePcxProbes,
                                                          .frames = TPxFrameLoad::pages};
-extern const TPxFormatDeclaration kCameraRawFormat = {
-    .id = ftRAW,
-    .fullName = "Camera RAW",
-    .extensions = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",
-    .reads = true,
-    .probes = kCameraRawProbes};
 extern const TPxFormatDeclaration kPhotoshopFormat = {.id = ftPSD,
                                                       .fullName = "Photoshop PSD",
                                                       .extensions = "PSD",

@@ -117,6 +117,14 @@ const Field kFields[] = {
 
     VP_FIELD(Pdf, PdfCompression),
 
+    VP_FIELD(Raw, RawPreview),
+    VP_FIELD(Raw, RawHalfSize),
+
+    VP_FIELD(Dicom, DicomWindowCenter),
+    VP_FIELD(Dicom, DicomWindowWidth),
+    VP_MIRRORED(Dicom, DicomFrameIndex, p.SetImageIndex(p.DicomFrameIndex)),
+    VP_MIRRORED(Dicom, DicomFrameCount, p.SetImageCount(p.DicomFrameCount)),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

@@ -35,6 +35,8 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
   static_cast<TPxPsParams&>(*this) = TPxPsParams{};
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
+  static_cast<TPxRawParams&>(*this) = TPxRawParams{};
+  static_cast<TPxDicomParams&>(*this) = TPxDicomParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -94,6 +96,8 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpeg2000Params&>(*this) = source;
   static_cast<TPxPsParams&>(*this) = source;
   static_cast<TPxPdfParams&>(*this) = source;
+  static_cast<TPxRawParams&>(*this) = source;
+  static_cast<TPxDicomParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -155,12 +159,14 @@ void TPxIOParams::SetImageIndex(int index) {
   ImageIndex = index;
   TiffImageIndex = index;
   GifImageIndex = index;
+  DicomFrameIndex = index;
 }
 
 void TPxIOParams::SetImageCount(int count) {
   ImageCount = count;
   TiffImageCount = count;
   GifImageCount = count;
+  DicomFrameCount = count;
 }
 
 void TPxIOParams::NotifyResolution() {
@@ -203,6 +209,7 @@ void TPxIOParams::SetAutoRotate(bool value) {
 void TPxIOParams::SetLoadThumbnail(bool value) {
   LoadThumbnail = value;
   JpegLoadThumbnail = value;
+  RawPreview = value;
 }
 
 TPxIccProfile& TPxIOParams::DefaultIccProfile() {

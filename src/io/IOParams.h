@@ -196,6 +196,24 @@ struct TPxPdfParams {
   std::uint8_t PdfCompression = 0;
 };
 
+// Camera raw reading: the embedded preview instead of the developed sensor
+// data (a copy of LoadThumbnail), and development at half width and height.
+struct TPxRawParams {
+  bool RawPreview = false;
+  bool RawHalfSize = false;
+};
+
+// DICOM reading: the window applied to deeper-than-8-bit gray (from the
+// file, else the frame's value range; width 0 when none was applied), and
+// the frame read and the file's frame count (copies of ImageIndex and
+// ImageCount).
+struct TPxDicomParams {
+  double DicomWindowCenter = 0;
+  double DicomWindowWidth = 0;
+  std::int32_t DicomFrameIndex = 0;
+  std::int32_t DicomFrameCount = 0;
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -209,6 +227,8 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpeg2000Params,
                     public TPxPsParams,
                     public TPxPdfParams,
+                    public TPxRawParams,
+                    public TPxDicomParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

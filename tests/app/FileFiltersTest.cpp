@@ -23,10 +23,8 @@ std::set<std::string> OfferedExtensions(const TFileDialogRequest& request) {
 
 // Offered by the Open dialog but not read yet: formats that still have no
 // codec, and the media files no loader reads.
-const std::set<std::string> kNotReadYet = {
-    "ico", "cur", "dcm", "dic", "dicom", "v2",  "wmf", "emf", "dcx", "crw", "cr2",
-    "nef", "raw", "pef", "raf", "x3f",   "bay", "orf", "srf", "mrw", "dcr", "sr2",
-    "psd", "vec", "lyr", "all", "avi",   "mpg", "wmv"};
+const std::set<std::string> kNotReadYet = {"ico", "cur", "wmf", "emf", "dcx", "psd", "vec",
+                                           "lyr", "all", "avi", "mpg", "wmv"};
 
 TEST(FileFilters, EveryOpenExtensionReachesAReaderOrIsKnownNotToYet) {
   std::set<std::string> unread;

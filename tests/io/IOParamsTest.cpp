@@ -36,7 +36,7 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
         TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -68,6 +68,8 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
     {"TgaRle", "true"}, {"PxmPlain", "false"}, {"Jpeg2000Rate", "0"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
+    {"RawPreview", "false"}, {"RawHalfSize", "false"}, {"DicomWindowCenter", "0"},
+    {"DicomWindowWidth", "0"}, {"DicomFrameIndex", "0"}, {"DicomFrameCount", "0"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -215,17 +217,19 @@ TEST(IOParamsTest, MirroredSettersReachEveryGroup) {
   EXPECT_EQ(p.ImageIndex, 3);
   EXPECT_EQ(p.TiffImageIndex, 3);
   EXPECT_EQ(p.GifImageIndex, 3);
+  EXPECT_EQ(p.DicomFrameIndex, 3);
   p.SetImageCount(7);
   EXPECT_EQ(p.ImageCount, 7);
   EXPECT_EQ(p.TiffImageCount, 7);
   EXPECT_EQ(p.GifImageCount, 7);
+  EXPECT_EQ(p.DicomFrameCount, 7);
   p.SetOrientation(6);
   EXPECT_EQ(p.TiffOrientation, 6);
   EXPECT_EQ(p.ExifOrientation, 6);
   p.SetAutoRotate(true);
   EXPECT_TRUE(p.AutoRotate && p.TiffAutoRotate && p.JpegAutoRotate);
   p.SetLoadThumbnail(true);
-  EXPECT_TRUE(p.LoadThumbnail && p.JpegLoadThumbnail);
+  EXPECT_TRUE(p.LoadThumbnail && p.JpegLoadThumbnail && p.RawPreview);
 }
 
 TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
