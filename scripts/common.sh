@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev libsodium-dev
   imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl
+  libwebp-dev libheif-dev libjxl-dev webp libheif-examples libjxl-tools
   qt6-base-dev fonts-liberation2
   dpkg-dev fakeroot file lintian appstream xvfb xauth
 )

@@ -47,6 +47,8 @@ TFileDialogRequest OpenImageRequest() {
        QStringLiteral("*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2")},
       {QStringLiteral("Photoshop PSD (*.psd)"),
        QStringLiteral("*.psd")},
+      {QStringLiteral("Modern Formats (*.webp;*.heic;*.heif;*.avif;*.jxl)"),
+       QStringLiteral("*.webp;*.heic;*.heif;*.avif;*.jxl")},
   };
   return request;
 }
@@ -62,6 +64,8 @@ TFileDialogRequest SaveImageRequest() {
       {QStringLiteral("Portable Network Graphics (PNG)"), QStringLiteral("*.png")},
       {QStringLiteral("Windows Bitmap (BMP)"), QStringLiteral("*.bmp")},
       {QStringLiteral("OS/2 Bitmap (BMP)"), QStringLiteral("*.bmp")},
+      {QStringLiteral("WebP Image (WEBP)"), QStringLiteral("*.webp")},
+      {QStringLiteral("JPEG XL Image (JXL)"), QStringLiteral("*.jxl")},
   };
   return request;
 }

@@ -156,7 +156,7 @@ void CheckProtectionSurvives(const TCliList& output, const std::vector<bool>& gu
     if (!why.empty()) {
       throw WorkError("saving " + FrameName(args, i) + " to '" + args.output +
                       "' would destroy its encrypted pixels or hidden text (" + why +
-                      "); use BMP, TIFF or PNG, or --allow-lossy");
+                      "); use BMP, TIFF, PNG, or lossless WebP or JPEG XL, or --allow-lossy");
     }
   }
 }

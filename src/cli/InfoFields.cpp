@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "codecs/jxl/Jxl.h"
+#include "codecs/webp/Webp.h"
+
 #include "formats/FileFormats.h"
 #include "io/IOParamFields.h"
 #include "proc/ImageSeal.h"
@@ -22,6 +25,10 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
       return TPxIOParamGroup::Bmp;
     case ftPNG:
       return TPxIOParamGroup::Png;
+    case ftWEBP:
+      return TPxIOParamGroup::Webp;
+    case ftJXL:
+      return TPxIOParamGroup::Jxl;
     default:
       return std::nullopt;
   }

@@ -30,6 +30,8 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpegParams&>(*this) = TPxJpegParams{};
   static_cast<TPxGifParams&>(*this) = TPxGifParams{};
   static_cast<TPxPcxParams&>(*this) = TPxPcxParams{};
+  static_cast<TPxWebpParams&>(*this) = TPxWebpParams{};
+  static_cast<TPxJxlParams&>(*this) = TPxJxlParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -84,6 +86,8 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpegParams&>(*this) = source;
   static_cast<TPxGifParams&>(*this) = source;
   static_cast<TPxPcxParams&>(*this) = source;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -134,6 +138,8 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
 }
 
 void TPxIOParams::SetImageIndex(int index) {

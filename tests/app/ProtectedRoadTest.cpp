@@ -34,7 +34,8 @@ struct SavedAs {
   int filter;  // of the save dialog
   bool keepsAlpha;
 };
-const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true}, {"png", 4, true}};
+const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true},  {"png", 4, true},
+                            {"webp", 7, true}, {"jxl", 8, true}};
 
 struct ViewState {
   Bytes pixels;

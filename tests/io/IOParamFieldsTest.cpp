@@ -93,7 +93,7 @@ TEST(IOParamFieldsTest, ListedValuesSetBackToTheSameRecord) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps}) {
+        TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl, TPxIOParamGroup::Exif, TPxIOParamGroup::Gps}) {
     const auto lines = ListIOParams(source, g);
     ASSERT_FALSE(lines.empty());
     TPxIOParams copy;

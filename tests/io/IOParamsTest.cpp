@@ -35,7 +35,7 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
+        TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl, TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -66,6 +66,8 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifScreenWidth", "0"}, {"GifScreenHeight", "0"}, {"GifAspectRatio", "0"},
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
+    {"WebpLossless", "true"}, {"WebpQuality", "75"}, {"WebpMethod", "4"},
+    {"JxlLossless", "true"}, {"JxlDistance", "1"}, {"JxlEffort", "7"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -256,6 +258,12 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.PngInterlaced = true;
   source.PngFilter = 2;
   source.PngCompressionLevel = 9;
+  source.WebpLossless = false;
+  source.WebpQuality = 40;
+  source.WebpMethod = 6;
+  source.JxlLossless = false;
+  source.JxlDistance = 2.5;
+  source.JxlEffort = 3;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -276,7 +284,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "TiffJpegColorSpace", "TiffFillOrder", "TiffZipLevel", "GifInterlaced", "JpegColorSpace",
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
-        "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel"}) {
+        "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel", "WebpLossless",
+        "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }
