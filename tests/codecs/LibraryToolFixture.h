@@ -90,7 +90,8 @@ class TLibraryToolTest : public testing::Test {
   // red, green, blue and alpha (255 or 65535 without alpha).
   Bytes ToolSamples(const std::string& path, int depth) {
     const std::string out = File("tool.rgba");
-    Run(std::string(kImageMagick) + " " + path + " -depth " + std::to_string(depth) + " rgba:" + out);
+    Run(std::string(kImageMagick) + " " + path + " -depth " + std::to_string(depth) +
+        " -endian MSB rgba:" + out);
     return ReadFile(out);
   }
 

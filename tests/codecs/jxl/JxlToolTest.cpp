@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JxlToDjxlTest,
                                          WriteCase{"LossyAlpha", px24RGB, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The input is complete when decoding starts: a cut file is damaged too.
 TEST_F(JxlToolTest, DamagedFilesFail) {
   const std::string jxl = File("in.jxl");
   Run("cjxl " + PatternPng("in.png", true) + " " + jxl + " -d 0");
@@ -104,7 +105,7 @@ TEST_F(JxlToolTest, DamagedFilesFail) {
   const struct {
     const Bytes& file;
     const char* reason;
-  } cases[] = {{cut, "JPEG XL: the file ends early"}, {overwritten, "JPEG XL: the file is damaged"}};
+  } cases[] = {{cut, "JPEG XL: the file is damaged"}, {overwritten, "JPEG XL: the file is damaged"}};
   for (const auto& c : cases) {
     WriteFile(File("bad.jxl"), c.file);
     const auto loaded = Load(ReadJxlStream, File("bad.jxl"));

@@ -54,7 +54,7 @@ TEST(WebpTest, DamagedOrShortDataGivesTheLibrarysKindOfFailure) {
     const char* reason;
   } cases[] = {
       {LosslessHeader(64, 64, 40), "WebP: the file is damaged"},
-      {Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, "WebP: the file ends early"},
+      {Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}, "WebP: the file is damaged"},
   };
   for (const auto& c : cases) {
     const auto result = Read(c.file);

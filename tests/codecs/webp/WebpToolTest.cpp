@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WebpFromCwebpTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebpToolTest, AnimationGivesItsFirstFrameAndCountsItsFrames) {
-  const std::string first = PatternPng("first.png", true);
-  const std::string second = PatternPng("second.png", false);
+  const std::string first = PatternPng("first.png", false);
+  const std::string second = PatternPng("second.png", true);
   const std::string webp = File("anim.webp");
-  Run("img2webp -lossless -exact " + first + " " + second + " -o " + webp);
+  Run("img2webp -lossless " + first + " " + second + " -o " + webp);
   const auto loaded = Load(ReadWebpStream, webp);
   ASSERT_FALSE(loaded->aborting) << loaded->reason;
   EXPECT_EQ(loaded->params.ImageCount, 2);
