@@ -64,8 +64,10 @@ TFileDialogRequest SaveImageRequest() {
       {QStringLiteral("Portable Network Graphics (PNG)"), QStringLiteral("*.png")},
       {QStringLiteral("Windows Bitmap (BMP)"), QStringLiteral("*.bmp")},
       {QStringLiteral("OS/2 Bitmap (BMP)"), QStringLiteral("*.bmp")},
-      {QStringLiteral("WebP Image (WEBP)"), QStringLiteral("*.webp")},
-      {QStringLiteral("JPEG XL Image (JXL)"), QStringLiteral("*.jxl")},
+      {QStringLiteral("JPEG2000 (JP2)"), QStringLiteral("*.jp2")},
+      {QStringLiteral("JPEG2000 Code Stream (J2K)"), QStringLiteral("*.j2k")},
+      {QStringLiteral("WebP (WEBP)"), QStringLiteral("*.webp")},
+      {QStringLiteral("JPEG XL (JXL)"), QStringLiteral("*.jxl")},
   };
   return request;
 }

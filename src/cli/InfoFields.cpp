@@ -25,6 +25,13 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
       return TPxIOParamGroup::Bmp;
     case ftPNG:
       return TPxIOParamGroup::Png;
+    case ftTGA:
+      return TPxIOParamGroup::Tga;
+    case ftPXM:
+      return TPxIOParamGroup::Pxm;
+    case ftJP2:
+    case ftJ2K:
+      return TPxIOParamGroup::Jpeg2000;
     case ftWEBP:
       return TPxIOParamGroup::Webp;
     case ftJXL:

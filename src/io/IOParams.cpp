@@ -30,6 +30,11 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpegParams&>(*this) = TPxJpegParams{};
   static_cast<TPxGifParams&>(*this) = TPxGifParams{};
   static_cast<TPxPcxParams&>(*this) = TPxPcxParams{};
+  static_cast<TPxTgaParams&>(*this) = TPxTgaParams{};
+  static_cast<TPxPxmParams&>(*this) = TPxPxmParams{};
+  static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
+  static_cast<TPxPsParams&>(*this) = TPxPsParams{};
+  static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
   static_cast<TPxWebpParams&>(*this) = TPxWebpParams{};
   static_cast<TPxJxlParams&>(*this) = TPxJxlParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
@@ -86,6 +91,11 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpegParams&>(*this) = source;
   static_cast<TPxGifParams&>(*this) = source;
   static_cast<TPxPcxParams&>(*this) = source;
+  static_cast<TPxTgaParams&>(*this) = source;
+  static_cast<TPxPxmParams&>(*this) = source;
+  static_cast<TPxJpeg2000Params&>(*this) = source;
+  static_cast<TPxPsParams&>(*this) = source;
+  static_cast<TPxPdfParams&>(*this) = source;
   static_cast<TPxWebpParams&>(*this) = source;
   static_cast<TPxJxlParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
@@ -135,9 +145,14 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   BmpAlpha = source.BmpAlpha;
   PcxVersion = source.PcxVersion;
   PcxCompression = source.PcxCompression;
+  TgaRle = source.TgaRle;
+  PxmPlain = source.PxmPlain;
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
+  Jpeg2000Rate = source.Jpeg2000Rate;
+  PsCompression = source.PsCompression;
+  PdfCompression = source.PdfCompression;
   static_cast<TPxWebpParams&>(*this) = source;
   static_cast<TPxJxlParams&>(*this) = source;
 }

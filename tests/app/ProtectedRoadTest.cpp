@@ -31,11 +31,12 @@ const char* const kInputs[] = {
 
 struct SavedAs {
   const char* extension;
-  int filter;  // of the save dialog
+  int filter;  // of the save dialog; -1: the name is typed with its extension
   bool keepsAlpha;
 };
-const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true},  {"png", 4, true},
-                            {"webp", 7, true}, {"jxl", 8, true}};
+const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true}, {"png", 4, true},
+                            {"tga", -1, true}, {"ppm", -1, true}, {"jp2", 7, true},
+                            {"j2k", 8, true},  {"webp", 9, true}, {"jxl", 10, true}};
 
 struct ViewState {
   Bytes pixels;
@@ -82,7 +83,11 @@ TEST_P(ProtectedRoadTest, DecryptingTheSavedFileGivesBackPixelsAlphaAndText) {
     app.form().bt_Crypt->click();
     ASSERT_NE(PixelBytes(app.form().ImageView1->ViewBitmap()), before.pixels);
     app.form().bt_AddToOutput->click();
-    app.dialogs.Answer(QString::fromStdString(dir.File("protected")), output.filter);
+    if (output.filter < 0) {
+      app.dialogs.Answer(QString::fromStdString(saved));
+    } else {
+      app.dialogs.Answer(QString::fromStdString(dir.File("protected")), output.filter);
+    }
     app.form().bt_SaveAs->click();
     ASSERT_TRUE(app.messages.shown.empty()) << app.messages.shown[0].text.toStdString();
   }

@@ -45,10 +45,10 @@ constexpr RecordCase kStartUpRecords[] = {
     {ftLYR, "Layers", "LYR", 0, true, true},
     {ftALL, "Layers and objects", "ALL", 0, true, true},
     // Appended after the registry's records.
-    {ftWEBP, "WebP Image", "WEBP", 0, true, true},
+    {ftWEBP, "WebP", "WEBP", 0, true, true},
     {ftHEIF, "HEIF Image", "HEIC;HEIF;HIF", 0, true, false},
     {ftAVIF, "AV1 Image File", "AVIF", 0, true, false},
-    {ftJXL, "JPEG XL Image", "JXL", 0, true, true},
+    {ftJXL, "JPEG XL", "JXL", 0, true, true},
 };
 
 constexpr TPxFileType kLaterId = 1000;

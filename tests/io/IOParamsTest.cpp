@@ -35,7 +35,8 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl, TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
+        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -66,6 +67,7 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifScreenWidth", "0"}, {"GifScreenHeight", "0"}, {"GifAspectRatio", "0"},
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
+    {"TgaRle", "true"}, {"PxmPlain", "false"}, {"Jpeg2000Rate", "0"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
     {"WebpLossless", "true"}, {"WebpQuality", "75"}, {"WebpMethod", "4"},
     {"JxlLossless", "true"}, {"JxlDistance", "1"}, {"JxlEffort", "7"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
@@ -255,9 +257,14 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.BmpAlpha = true;
   source.PcxVersion = 3;
   source.PcxCompression = 0;
+  source.TgaRle = false;
+  source.PxmPlain = true;
   source.PngInterlaced = true;
   source.PngFilter = 2;
   source.PngCompressionLevel = 9;
+  source.Jpeg2000Rate = 20;
+  source.PsCompression = 2;
+  source.PdfCompression = 1;
   source.WebpLossless = false;
   source.WebpQuality = 40;
   source.WebpMethod = 6;
@@ -284,7 +291,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "TiffJpegColorSpace", "TiffFillOrder", "TiffZipLevel", "GifInterlaced", "JpegColorSpace",
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
-        "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel", "WebpLossless",
+        "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
+        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression", "WebpLossless",
         "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);

@@ -26,11 +26,19 @@ bool IsJxl(const TPxProbeInput& in) {
 // After every probe of the registry's formats, WebP's and HEIF's.
 constexpr TPxFormatProbe kProbes[] = {{33, IsJxl}};
 
+// Without the native format flag a file reads back as 8-bit colour: only such
+// images keep their bytes, and only in the lossless mode.
+std::string JxlLossReason(const TPxIOParams& params, const TPxBitmap& image) {
+  if (!params.JxlLossless) return "lossy JPEG XL changes pixel bytes";
+  if (image.PixelFormat() != px24RGB) return "the JPEG XL format reads back every image as 8-bit colour";
+  return {};
+}
+
 }  // namespace
 
 extern const TPxFormatDeclaration kJxlFormat = {
     .id = ftJXL,
-    .fullName = "JPEG XL Image",
+    .fullName = "JPEG XL",
     .extensions = "JXL",
     .reads = true,
     .writes = true,
@@ -39,4 +47,5 @@ extern const TPxFormatDeclaration kJxlFormat = {
     .load = LoadJxl,
     .save = SaveJxl,
     .probes = kProbes,
+    .lossReason = JxlLossReason,
 };

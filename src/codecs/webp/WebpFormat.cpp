@@ -27,11 +27,19 @@ bool IsWebp(const TPxProbeInput& in) {
 // After every probe of the registry's formats.
 constexpr TPxFormatProbe kProbes[] = {{30, IsWebp}};
 
+// A file reads back as 8-bit colour: only such images keep their bytes, and
+// only in the lossless mode.
+std::string WebpLossReason(const TPxIOParams& params, const TPxBitmap& image) {
+  if (!params.WebpLossless) return "lossy WebP changes pixel bytes";
+  if (image.PixelFormat() != px24RGB) return "the WebP format reads back every image as 8-bit colour";
+  return {};
+}
+
 }  // namespace
 
 extern const TPxFormatDeclaration kWebpFormat = {
     .id = ftWEBP,
-    .fullName = "WebP Image",
+    .fullName = "WebP",
     .extensions = "WEBP",
     .reads = true,
     .writes = true,
@@ -40,4 +48,5 @@ extern const TPxFormatDeclaration kWebpFormat = {
     .load = LoadWebp,
     .save = SaveWebp,
     .probes = kProbes,
+    .lossReason = WebpLossReason,
 };
