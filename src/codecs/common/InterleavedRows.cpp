@@ -10,11 +10,11 @@ namespace {
 constexpr int kWordBits = 16;
 constexpr unsigned kByteToWord = 257;
 
-// A word of `bits` significant bits widened to 16 by repeating its top bits.
+// A word of `bits` significant bits moved to the top of 16 bits, the low
+// bits zero, as libheif's own tool writes them.
 std::uint16_t Widen(unsigned value, int bits) {
   if (bits >= kWordBits) return static_cast<std::uint16_t>(value);
-  const unsigned shifted = value << (kWordBits - bits);
-  return static_cast<std::uint16_t>(shifted | (shifted >> bits));
+  return static_cast<std::uint16_t>(value << (kWordBits - bits));
 }
 
 // The colour samples of one row in the bitmap's order.

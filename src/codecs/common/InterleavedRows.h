@@ -32,8 +32,8 @@ TPxPixelFormat PixelFormatFor(const TPxInterleavedLayout& layout);
 bool AllocateFor(const TPxInterleavedLayout& layout, TPxBitmap& bitmap);
 
 // Copies decoded samples (`stride` bytes apart) into a bitmap made by
-// AllocateFor, words widened to 16 bits and alpha kept as bytes, reporting
-// progress per row.
+// AllocateFor, words of fewer bits moved to the top of 16 bits, alpha kept
+// as bytes (its top 8 bits), reporting progress per row.
 void StoreInterleavedRows(const std::uint8_t* data, std::size_t stride,
                           const TPxInterleavedLayout& layout, TPxBitmap& bitmap,
                           TPxIOProgress& progress);
