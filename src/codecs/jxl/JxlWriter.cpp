@@ -13,6 +13,7 @@
 #include "codecs/common/RgbSource.h"
 #include "codecs/jxl/Jxl.h"
 #include "codecs/jxl/JxlLibrary.h"
+#include "platform/QuietStderr.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ bool JxlWriter::Flush() {
 
 void WriteJxlStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params,
                     TPxIOProgress& progress) {
+  const TPxQuietStderr quiet;  // the library prints why it fails there
   JxlWriter writer(stream, params, progress);
   try {
     writer.Write(bitmap);
