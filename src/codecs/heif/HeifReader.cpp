@@ -10,6 +10,8 @@
 #include "codecs/common/CompressedInput.h"
 #include "codecs/common/InterleavedRows.h"
 #include "codecs/heif/Heif.h"
+#include "io/ColorManagement.h"
+#include "platform/QuietStderr.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ class HeifReader {
     if (!Open() || !CheckSize()) return;
     ReadProfile();
     Decode();
+    if (!progress_.IsAborting()) ApplyInputIccProfile(bitmap_, params_);
   }
 
  private:
@@ -98,13 +101,13 @@ bool HeifReader::CheckSize() {
 }
 
 void HeifReader::ReadProfile() {
+  params_.InputIccProfile.Clear();
   const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle_.get());
   if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return;
   std::vector<std::uint8_t> profile(heif_image_handle_get_raw_color_profile_size(handle_.get()));
   if (profile.empty() ||
       heif_image_handle_get_raw_color_profile(handle_.get(), profile.data()).code != heif_error_Ok)
     return;
-  params_.InputIccProfile.Clear();
   params_.InputIccProfile.Data = std::move(profile);
 }
 
@@ -151,6 +154,7 @@ void HeifReader::Store(const heif_image& image, bool words) {
 
 void ReadHeifStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params,
                     std::int64_t sizeLimit, TPxIOProgress& progress) {
+  const TPxQuietStderr quiet;  // the AV1 and HEVC decoders print their complaints there
   HeifReader reader(bitmap, params, progress);
   reader.Read(stream, sizeLimit);
 }

@@ -13,6 +13,8 @@
 #include "codecs/common/InterleavedRows.h"
 #include "codecs/jxl/Jxl.h"
 #include "codecs/jxl/JxlLibrary.h"
+#include "io/ColorManagement.h"
+#include "platform/QuietStderr.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ constexpr int kWordBits = 16;
 // The library's own planes are floats per channel, several of them.
 constexpr std::size_t kLibraryBytesPerPixel = 48;
 constexpr std::size_t kLibraryBaseBytes = std::size_t{256} << 20;
+
+bool IsSrgb(const JxlColorEncoding& encoding) {
+  return encoding.white_point == JXL_WHITE_POINT_D65 &&
+         encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB &&
+         (encoding.color_space == JXL_COLOR_SPACE_GRAY ||
+          (encoding.color_space == JXL_COLOR_SPACE_RGB && encoding.primaries == JXL_PRIMARIES_SRGB));
+}
 
 struct DecoderDeleter {
   void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
@@ -46,9 +55,11 @@ class JxlReader {
         JxlDecoderSetInput(decoder_.get(), data_.data(), data_.size()) != JXL_DEC_SUCCESS)
       return progress_.Fail("JPEG XL: the library cannot start");
     JxlDecoderCloseInput(decoder_.get());
+    params_.InputIccProfile.Clear();
     Run();
     if (progress_.IsAborting()) return;
     if (layout_.colours == 1 && !params_.NativePixelFormat) bitmap_.SetPixelFormat(px24RGB);
+    ApplyInputIccProfile(bitmap_, params_);
   }
 
  private:
@@ -128,11 +139,13 @@ bool JxlReader::TakeBasicInfo() {
   return true;
 }
 
-// A profile only when the file carries one of its own.
+// The profile of the decoded samples, unless they are plain sRGB: the
+// file's own, or the one the library makes of the colour space it names.
 void JxlReader::TakeProfile() {
   JxlColorEncoding encoding{};
   if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), &format_, JXL_COLOR_PROFILE_TARGET_DATA,
-                                         &encoding) == JXL_DEC_SUCCESS)
+                                         &encoding) == JXL_DEC_SUCCESS &&
+      IsSrgb(encoding))
     return;
   std::size_t size = 0;
   if (JxlDecoderGetICCProfileSize(decoder_.get(), &format_, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
@@ -143,7 +156,6 @@ void JxlReader::TakeProfile() {
   if (JxlDecoderGetColorAsICCProfile(decoder_.get(), &format_, JXL_COLOR_PROFILE_TARGET_DATA,
                                      profile.data(), size) != JXL_DEC_SUCCESS)
     return;
-  params_.InputIccProfile.Clear();
   params_.InputIccProfile.Data = std::move(profile);
 }
 
@@ -176,6 +188,7 @@ bool JxlReader::SetOutput() {
 
 void ReadJxlStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params,
                    std::int64_t sizeLimit, TPxIOProgress& progress) {
+  const TPxQuietStderr quiet;  // the library prints why it fails there
   JxlReader reader(bitmap, params, progress);
   reader.Read(stream, sizeLimit);
 }

@@ -11,6 +11,7 @@
 #include "codecs/common/CompressedInput.h"
 #include "codecs/common/InterleavedRows.h"
 #include "codecs/webp/Webp.h"
+#include "io/ColorManagement.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ class WebpReader {
     } else {
       DecodeStill();
     }
+    if (!progress_.IsAborting()) ApplyInputIccProfile(bitmap_, params_);
   }
 
  private:
@@ -80,11 +82,11 @@ void WebpReader::ReadMetadata() {
   const WebPData whole{data_.data(), data_.size()};
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&whole));
   int frames = 1;
+  params_.InputIccProfile.Clear();
   if (demux != nullptr) {
     frames = static_cast<int>(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT));
     WebPChunkIterator chunk{};
     if (WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
-      params_.InputIccProfile.Clear();
       params_.InputIccProfile.Data.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
       WebPDemuxReleaseChunkIterator(&chunk);
     }
