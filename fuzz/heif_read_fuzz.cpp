@@ -1,30 +1,15 @@
-// Input: a HEIF or AVIF file. Each input is read as it is and with native pixel
-// formats kept.
+// Input: a HEIF or AVIF file, read into 24-bit and into native pixel formats.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "TouchRows.h"
+#include "ReadBothWays.h"
 #include "codecs/heif/Heif.h"
 
-namespace {
-
-void Read(const std::uint8_t* data, std::size_t size, bool native) {
-  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
-  TPxBitmap bitmap;
-  TPxIOParams params;
-  params.NativePixelFormat = native;
-  bool aborting = false;
-  TPxIOProgress progress(aborting);
-  ReadHeifStream(stream, bitmap, params, 0, progress);
-  TouchEveryRow(bitmap);
-  if (bitmap.HasAlphaChannel()) TouchEveryRow(*bitmap.AlphaChannel());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Read(data, size, false);
-  Read(data, size, true);
+  ReadBothWays(
+      data, size,
+      [](TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, TPxIOProgress& progress) {
+        ReadHeifStream(stream, bitmap, params, 0, progress);
+      });
   return 0;
 }
