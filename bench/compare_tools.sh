@@ -112,6 +112,8 @@ compare jp2-load-2-threads r1.bmp r2.bmp \
 # The formats read and written through libraries, beside each library's own
 # tool, on the 4000 x 3000 photograph-like picture. Loads write BMP (PPM for
 # djxl, which writes no BMP; PNG for heif-convert, which writes neither).
+# Threads as ours: the WebP encoder on one, its decoder with its filter
+# thread (dwebp -mt), libjxl on every core as cjxl and djxl by default.
 "$cli" convert soft2.tif soft2.png
 cwebp -quiet -lossless soft2.png -o soft2_lossless.webp
 cwebp -quiet soft2.png -o soft2_lossy.webp
@@ -120,12 +122,12 @@ heif-enc -A soft2.png -o soft2.avif > /dev/null
 cjxl soft2.png soft2_lossless.jxl -d 0 2> /dev/null
 cjxl soft2.png soft2_lossy.jxl -d 1 2> /dev/null
 compare webp-save-lossless w1.webp w2.webp \
-  "$cli convert soft2.png w1.webp" "cwebp -quiet -lossless soft2.png -o w2.webp" 3
+  "$cli convert soft2.png w1.webp" "cwebp -quiet -lossless -exact soft2.png -o w2.webp" 3
 compare webp-save-lossy w1.webp w2.webp \
   "$cli convert --set WebpLossless=false soft2.png w1.webp" "cwebp -quiet soft2.png -o w2.webp" 5
 for kind in lossless lossy; do
   compare "webp-load-$kind" r1.bmp r2.bmp \
-    "$cli convert soft2_$kind.webp r1.bmp" "dwebp -quiet soft2_$kind.webp -bmp -o r2.bmp" 5
+    "$cli convert soft2_$kind.webp r1.bmp" "dwebp -quiet -mt soft2_$kind.webp -bmp -o r2.bmp" 5
 done
 for ext in heic avif; do
   compare "$ext-load" r1.png r2.png \
