@@ -94,10 +94,13 @@ bool HeifReader::CheckSize() {
   params_.BitsPerSample = bits_;
   params_.SamplesPerPixel = alpha ? 4 : 3;
   params_.SetImageCount(heif_context_get_number_of_top_level_images(context_.get()));
-  // The library works on planes of 16-bit samples beside the output.
+  // The decoded picture's own bytes: AV1 and HEVC code a flat 12-megapixel
+  // picture in a few kilobytes, which no expansion bound fits.
+  const unsigned sampleBytes = bits_ > kByteBits ? kWordBytes : 1;
   return CheckDecodedSize(static_cast<std::uint64_t>(std::max(width, 0)),
-                          static_cast<std::uint64_t>(std::max(height, 0)), 4 * kWordBytes,
-                          data_.size(), progress_, kFormat);
+                          static_cast<std::uint64_t>(std::max(height, 0)),
+                          static_cast<unsigned>(params_.SamplesPerPixel) * sampleBytes, data_.size(),
+                          progress_, kFormat);
 }
 
 void HeifReader::ReadProfile() {

@@ -48,6 +48,23 @@ INSTANTIATE_TEST_SUITE_P(
                     HeifCase{"AvifAlpha", "-A -q 70", true, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class HeifSizeTest : public TLibraryToolTest {};
+
+// heif-enc codes a flat 12-megapixel picture in under a kilobyte; it is a
+// picture like any other.
+TEST_F(HeifSizeTest, AFlatLargePictureOfAFewBytesLoads) {
+  if (!Have({"heif-enc"})) GTEST_SKIP() << "libheif's tools are missing";
+  const std::string png = File("flat.png");
+  Run(std::string(kImageMagick) + " -size 4000x3000 xc:#4080C0 PNG24:" + png);
+  const std::string avif = File("flat.avif");
+  Run("heif-enc -A " + png + " -o " + avif);
+  ASSERT_LT(ReadFile(avif).size(), 4096u);
+  const auto loaded = Load(ReadHeifStream, avif);
+  ASSERT_FALSE(loaded->aborting) << loaded->reason;
+  EXPECT_EQ(loaded->bitmap.Width(), 4000);
+  EXPECT_EQ(loaded->bitmap.Height(), 3000);
+}
+
 class HeifFailureTest : public TLibraryToolTest {};
 
 // A cut file and a file whose boxes were overwritten fail with the
