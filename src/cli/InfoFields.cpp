@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "codecs/jxl/Jxl.h"
+#include "codecs/webp/Webp.h"
+
 #include "formats/FileFormats.h"
 #include "io/IOParamFields.h"
 #include "proc/ImageSeal.h"
@@ -29,6 +32,10 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
     case ftJP2:
     case ftJ2K:
       return TPxIOParamGroup::Jpeg2000;
+    case ftWEBP:
+      return TPxIOParamGroup::Webp;
+    case ftJXL:
+      return TPxIOParamGroup::Jxl;
     default:
       return std::nullopt;
   }

@@ -117,6 +117,14 @@ const Field kFields[] = {
 
     VP_FIELD(Pdf, PdfCompression),
 
+    VP_FIELD(Webp, WebpLossless),
+    VP_FIELD(Webp, WebpQuality),
+    VP_FIELD(Webp, WebpMethod),
+
+    VP_FIELD(Jxl, JxlLossless),
+    VP_FIELD(Jxl, JxlDistance),
+    VP_FIELD(Jxl, JxlEffort),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

@@ -35,6 +35,8 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
   static_cast<TPxPsParams&>(*this) = TPxPsParams{};
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
+  static_cast<TPxWebpParams&>(*this) = TPxWebpParams{};
+  static_cast<TPxJxlParams&>(*this) = TPxJxlParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -94,6 +96,8 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpeg2000Params&>(*this) = source;
   static_cast<TPxPsParams&>(*this) = source;
   static_cast<TPxPdfParams&>(*this) = source;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -149,6 +153,8 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   Jpeg2000Rate = source.Jpeg2000Rate;
   PsCompression = source.PsCompression;
   PdfCompression = source.PdfCompression;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
 }
 
 void TPxIOParams::SetImageIndex(int index) {

@@ -196,6 +196,23 @@ struct TPxPdfParams {
   std::uint8_t PdfCompression = 0;
 };
 
+// WebP: lossless keeps every byte; otherwise lossy at WebpQuality (0 .. 100).
+// WebpMethod trades speed for size (0 fastest .. 6 smallest).
+struct TPxWebpParams {
+  bool WebpLossless = true;
+  std::int32_t WebpQuality = 75;
+  std::int32_t WebpMethod = 4;
+};
+
+// JPEG XL: lossless keeps every byte; otherwise lossy at the butteraugli
+// distance JxlDistance (0.1 .. 25, 1 visually lossless). JxlEffort from 1
+// (fastest) to 9 (smallest).
+struct TPxJxlParams {
+  bool JxlLossless = true;
+  double JxlDistance = 1.0;
+  std::int32_t JxlEffort = 7;
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -209,6 +226,8 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpeg2000Params,
                     public TPxPsParams,
                     public TPxPdfParams,
+                    public TPxWebpParams,
+                    public TPxJxlParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

@@ -115,10 +115,12 @@ TEST_F(InputListTest, OpenDialogOffersTheFilterListWithTheFirstEntryPreselected)
   ASSERT_EQ(app.dialogs.requests.size(), 1u);
   const TFileDialogRequest& request = app.dialogs.requests[0];
   EXPECT_EQ(request.kind, TFileDialogRequest::Kind::Open);
-  ASSERT_EQ(request.filters.size(), 21u);
+  ASSERT_EQ(request.filters.size(), 22u);
   EXPECT_EQ(request.filterIndex, 0);
   EXPECT_EQ(request.filters[1].text, QStringLiteral("All Files (*.*)"));
   EXPECT_EQ(request.filters[20].text, QStringLiteral("Photoshop PSD (*.psd)"));
+  EXPECT_EQ(request.filters[21].text,
+            QStringLiteral("Modern Formats (*.webp;*.heic;*.heif;*.avif;*.jxl)"));
   EXPECT_EQ(list().EntryCount(), 0);
   EXPECT_TRUE(app.messages.shown.empty());
 }

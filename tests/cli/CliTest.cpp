@@ -164,6 +164,8 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
       {{"erase", input_, dir_.File("out.tif"), "--set", "TiffCompression=7"}},
       {{"decrypt", "-k", "k", input_, dir_.File("out.jpg")}},
       {{"encrypt", "-k", "k", input_, dir_.File("out.jp2"), "--set", "Jpeg2000Rate=20"}},
+      {{"encrypt", "-k", "k", input_, dir_.File("out.webp"), "--set", "WebpLossless=false"}},
+      {{"hide", "-t", "x", input_, dir_.File("out.jxl"), "--set", "JxlLossless=false"}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.arguments.back());
@@ -175,8 +177,8 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
   // Plain pixels may go anywhere: an opened seal, and convert.
   EXPECT_EQ(Run({"decrypt", "-k", "k", sealed, dir_.File("plain.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"convert", sealed, dir_.File("converted.jpg")}).exitCode, 0);
-  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.png")}).exitCode, 0);
-  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.j2k")}).exitCode, 0);
+  for (const char* kept : {"kept.png", "kept.j2k", "kept.webp", "kept.jxl"})
+    EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File(kept)}).exitCode, 0) << kept;
 }
 
 TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
@@ -197,6 +199,42 @@ TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
     EXPECT_NE(info.find(c.field), std::string::npos) << info;
     ASSERT_EQ(Run({"convert", converted, back}).exitCode, 0) << c.name;
     EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_)) << c.name;
+  }
+}
+
+// WebP and JPEG XL are written losslessly by default and read back; files
+// of libheif's tool are read.
+TEST_F(CliTest, ConvertsToAndFromTheFormatsReadThroughLibraries) {
+  const struct {
+    const char* file;
+    const char* fileType;
+    const char* setting;
+  } written[] = {{"out.webp", "FileType=30\n", "WebpLossless=true\n"},
+                 {"out.jxl", "FileType=33\n", "JxlLossless=true\n"}};
+  for (const auto& c : written) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir_.File(c.file);
+    ASSERT_EQ(Run({"convert", input_, path}).exitCode, 0);
+    const CliResult info = Run({"info", path});
+    EXPECT_NE(info.out.find(c.fileType), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(c.setting), std::string::npos) << info.out;
+    const std::string back = dir_.File("back.bmp");
+    ASSERT_EQ(Run({"convert", path, back}).exitCode, 0);
+    EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_));
+  }
+  if (std::system("command -v heif-enc > /dev/null") != 0) GTEST_SKIP() << "heif-enc is missing";
+  const std::string png = dir_.File("in.png");
+  ASSERT_EQ(Run({"convert", input_, png}).exitCode, 0);
+  for (const char* name : {"in.heic", "in.avif"}) {
+    SCOPED_TRACE(name);
+    const std::string heif = dir_.File(name);
+    const std::string command = std::string("heif-enc ") +
+                                (std::string(name).ends_with("avif") ? "-A " : "") + png + " -o " +
+                                heif + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string back = dir_.File("heif.bmp");
+    ASSERT_EQ(Run({"convert", heif, back}).exitCode, 0);
+    EXPECT_EQ(LoadImage(back)->Width(), 24);
   }
 }
 

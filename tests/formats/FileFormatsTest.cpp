@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "codecs/heif/Heif.h"
+#include "codecs/jxl/Jxl.h"
+#include "codecs/webp/Webp.h"
 #include "formats/FileFormats.h"
 
 namespace {
@@ -41,6 +44,11 @@ constexpr RecordCase kStartUpRecords[] = {
     {ftVEC, "Vectorial objects", "VEC", 0, true, true},
     {ftLYR, "Layers", "LYR", 0, true, true},
     {ftALL, "Layers and objects", "ALL", 0, true, true},
+    // Appended after the registry's records.
+    {ftWEBP, "WebP", "WEBP", 0, true, true},
+    {ftHEIF, "HEIF Image", "HEIC;HEIF;HIF", 0, true, false},
+    {ftAVIF, "AV1 Image File", "AVIF", 0, true, false},
+    {ftJXL, "JPEG XL", "JXL", 0, true, true},
 };
 
 constexpr TPxFileType kLaterId = 1000;
