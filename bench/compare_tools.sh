@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times whole commands of veilpix-cli against libtiff's tiffcp, ImageMagick's
-# convert and OpenJPEG's tools with hyperfine, on files written by
+# convert and the tools of OpenJPEG and jxrlib with hyperfine, on files written by
 # veilpix_bench_files, and prints each pair's mean times and their ratio.
 # Usage: bench/compare_tools.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
@@ -21,6 +21,7 @@ need tiffcp "libtiff's tools (apt-get install libtiff-tools)"
 need "$magick" "ImageMagick (apt-get install imagemagick)"
 need python3 "python3"
 need opj_compress "OpenJPEG's tools (apt-get install libopenjp2-tools)"
+need JxrEncApp "jxrlib's tools (apt-get install libjxr-tools)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
 done
@@ -95,13 +96,16 @@ compare erase-vs-convert-bmp p1.bmp p2.bmp \
 compare gif-1500-frames-info m1 m2 \
   "$cli info anim.gif" "$magick anim.gif -coalesce null:" 5
 
-# JPEG 2000 of a 4000 x 3000 photograph-like picture, lossless,
+# JPEG 2000 and HD Photo of a 4000 x 3000 photograph-like picture, lossless,
 # against the libraries' own tools (OpenJPEG's with its default single
 # thread and with both cores, as ours uses every core).
 opj_compress -i soft2.bmp -o soft2.jp2 > /dev/null
+JxrEncApp -i soft2.bmp -o soft2.wdp > /dev/null
 compare jp2-save o1.jp2 o2.jp2 "$cli convert soft2.bmp o1.jp2" "opj_compress -i soft2.bmp -o o2.jp2" 3
 compare jp2-save-2-threads o1.jp2 o2.jp2 \
   "$cli convert soft2.bmp o1.jp2" "opj_compress -threads 2 -i soft2.bmp -o o2.jp2" 3
 compare jp2-load r1.bmp r2.bmp "$cli convert soft2.jp2 r1.bmp" "opj_decompress -i soft2.jp2 -o r2.bmp" 3
 compare jp2-load-2-threads r1.bmp r2.bmp \
   "$cli convert soft2.jp2 r1.bmp" "opj_decompress -threads 2 -i soft2.jp2 -o r2.bmp" 3
+compare hdp-save o1.wdp o2.wdp "$cli convert soft2.bmp o1.wdp" "JxrEncApp -i soft2.bmp -o o2.wdp" 3
+compare hdp-load r1.bmp r2.bmp "$cli convert soft2.wdp r1.bmp" "JxrDecApp -i soft2.wdp -o r2.bmp" 3

@@ -158,7 +158,7 @@ void CheckProtectionSurvives(const TCliList& output, const std::vector<bool>& gu
     if (!why.empty()) {
       throw WorkError("saving " + FrameName(args, i) + " to '" + args.output +
                       "' would destroy its encrypted pixels or hidden text (" + why +
-                      "); use BMP, TIFF, PNG, or lossless JPEG 2000, or --allow-lossy");
+                      "); use BMP, TIFF, PNG, lossless JPEG 2000 or HD Photo, or --allow-lossy");
     }
   }
 }

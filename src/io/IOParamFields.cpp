@@ -117,6 +117,8 @@ const Field kFields[] = {
 
     VP_FIELD(Pdf, PdfCompression),
 
+    VP_FIELD(Hdp, HdpQuantization),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

@@ -196,6 +196,11 @@ struct TPxPdfParams {
   std::uint8_t PdfCompression = 0;
 };
 
+struct TPxHdpParams {
+  // Quantisation of the HD Photo writer: 1 lossless, up to 255 coarser.
+  std::int32_t HdpQuantization = 1;
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -209,6 +214,7 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpeg2000Params,
                     public TPxPsParams,
                     public TPxPdfParams,
+                    public TPxHdpParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

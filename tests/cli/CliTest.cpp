@@ -164,6 +164,7 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
       {{"erase", input_, dir_.File("out.tif"), "--set", "TiffCompression=7"}},
       {{"decrypt", "-k", "k", input_, dir_.File("out.jpg")}},
       {{"encrypt", "-k", "k", input_, dir_.File("out.jp2"), "--set", "Jpeg2000Rate=20"}},
+      {{"hide", "-t", "x", input_, dir_.File("out.wdp"), "--set", "HdpQuantization=30"}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.arguments.back());
@@ -177,9 +178,10 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
   EXPECT_EQ(Run({"convert", sealed, dir_.File("converted.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.png")}).exitCode, 0);
   EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.j2k")}).exitCode, 0);
+  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.wdp")}).exitCode, 0);
 }
 
-TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
+TEST_F(CliTest, ConvertsToAndFromJpegTwoThousandAndHdPhoto) {
   const struct {
     const char* name;
     const char* fileType;
@@ -187,6 +189,7 @@ TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
   } cases[] = {
       {"p.jp2", "FileType=13\n", "Jpeg2000Rate=0\n"},
       {"p.j2k", "FileType=14\n", "Jpeg2000Rate=0\n"},
+      {"p.wdp", "FileType=29\n", "HdpQuantization=1\n"},
   };
   for (const auto& c : cases) {
     const std::string converted = dir_.File(c.name);
