@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times whole commands of veilpix-cli against libtiff's tiffcp, ImageMagick's
-# convert and OpenJPEG's tools with hyperfine, on files written by
+# convert and the tools of OpenJPEG and jxrlib with hyperfine, on files written by
 # veilpix_bench_files, and prints each pair's mean times and their ratio.
 # Usage: bench/compare_tools.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
@@ -24,6 +24,7 @@ need opj_compress "OpenJPEG's tools (apt-get install libopenjp2-tools)"
 need cwebp "libwebp's tools (apt-get install webp)"
 need heif-convert "libheif's tools (apt-get install libheif-examples)"
 need cjxl "libjxl's tools (apt-get install libjxl-tools)"
+need JxrEncApp "jxrlib's tools (apt-get install libjxr-tools)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
 done
@@ -98,10 +99,11 @@ compare erase-vs-convert-bmp p1.bmp p2.bmp \
 compare gif-1500-frames-info m1 m2 \
   "$cli info anim.gif" "$magick anim.gif -coalesce null:" 5
 
-# JPEG 2000 of a 4000 x 3000 photograph-like picture, lossless,
+# JPEG 2000 and HD Photo of a 4000 x 3000 photograph-like picture, lossless,
 # against the libraries' own tools (OpenJPEG's with its default single
 # thread and with both cores, as ours uses every core).
 opj_compress -i soft2.bmp -o soft2.jp2 > /dev/null
+JxrEncApp -i soft2.bmp -o soft2.wdp > /dev/null
 compare jp2-save o1.jp2 o2.jp2 "$cli convert soft2.bmp o1.jp2" "opj_compress -i soft2.bmp -o o2.jp2" 3
 compare jp2-save-2-threads o1.jp2 o2.jp2 \
   "$cli convert soft2.bmp o1.jp2" "opj_compress -threads 2 -i soft2.bmp -o o2.jp2" 3
@@ -141,3 +143,5 @@ for kind in lossless lossy; do
   compare "jxl-load-$kind" r1.bmp r2.ppm \
     "$cli convert soft2_$kind.jxl r1.bmp" "djxl soft2_$kind.jxl r2.ppm --quiet" 5
 done
+compare hdp-save o1.wdp o2.wdp "$cli convert soft2.bmp o1.wdp" "JxrEncApp -i soft2.bmp -o o2.wdp" 3
+compare hdp-load r1.bmp r2.bmp "$cli convert soft2.wdp r1.bmp" "JxrDecApp -i soft2.wdp -o r2.bmp" 3

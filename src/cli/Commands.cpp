@@ -158,8 +158,8 @@ void CheckProtectionSurvives(const TCliList& output, const std::vector<bool>& gu
     if (!why.empty()) {
       throw WorkError("saving " + FrameName(args, i) + " to '" + args.output +
                       "' would destroy its encrypted pixels or hidden text (" + why +
-                      "); use BMP, TIFF, PNG, or lossless JPEG 2000, WebP or JPEG XL, "
-                      "or --allow-lossy");
+                      "); use BMP, TIFF, PNG, or lossless JPEG 2000, HD Photo, WebP or "
+                      "JPEG XL, or --allow-lossy");
     }
   }
 }

@@ -36,6 +36,8 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
       return TPxIOParamGroup::Webp;
     case ftJXL:
       return TPxIOParamGroup::Jxl;
+    case ftHDP:
+      return TPxIOParamGroup::Hdp;
     default:
       return std::nullopt;
   }

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "base/Endian.h"
-#include "codecs/tiff/TiffProbe.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -53,8 +52,6 @@ constexpr auto kCrwByteOrder = "II"sv;
 constexpr auto kCrwHeapSignature = "HEAPCCDR"sv;
 constexpr std::size_t kCrwHeapOffset = 6;
 constexpr std::size_t kRawProbeBytes = 16;  // covers every raw signature
-
-bool ProbeHdPhoto(const TPxProbeInput& in) { return IsHdPhotoStream(in.stream); }
 
 bool ProbeDicom(const TPxProbeInput& in) {
   return HasAt(ReadProbeBytes(in, kDicomPrefixSize, kDicomSignature.size()), 0, kDicomSignature);
@@ -136,7 +133,6 @@ bool ProbeCameraRaw(const TPxProbeInput& in) {
   return HasAt(bytes, 0, kCrwByteOrder) && HasAt(bytes, kCrwHeapOffset, kCrwHeapSignature);
 }
 
-constexpr TPxFormatProbe kHdPhotoProbes[] = {{8, ProbeHdPhoto}};
 constexpr TPxFormatProbe kDicomProbes[] = {{11, ProbeDicom}};
 constexpr TPxFormatProbe kIconProbes[] = {{12, ProbeIcon}};
 constexpr TPxFormatProbe kCursorProbes[] = {{13, ProbeCursor}};
@@ -212,15 +208,8 @@ extern const TPxFormatDeclaration kLayersAndObjectsFormat = {.id = ftALL,
                                                              .reads = true,
                                                              .writes = true};
 
-// Not in the registry: HD Photo until a codec exists, and video files, which
-// only detection and the multi-image loader know.
-extern const TPxFormatDeclaration kHdPhotoFormat = {.id = ftHDP,
-                                                    .fullName = "Microsoft HD Photo",
-                                                    .extensions = "WDP;HDP",
-                                                    .registered = false,
-                                                    .reads = true,
-                                                    .writes = true,
-                                                    .probes = kHdPhotoProbes};
+// Not in the registry: video files, which only detection and the
+// multi-image loader know.
 extern const TPxFormatDeclaration kVideoFormat = {.id = ftAVI,
                                                   .fullName = "Video",
                                                   .extensions = "AVI",

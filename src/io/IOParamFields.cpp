@@ -125,6 +125,8 @@ const Field kFields[] = {
     VP_FIELD(Jxl, JxlDistance),
     VP_FIELD(Jxl, JxlEffort),
 
+    VP_FIELD(Hdp, HdpQuantization),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

@@ -37,6 +37,7 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
   static_cast<TPxWebpParams&>(*this) = TPxWebpParams{};
   static_cast<TPxJxlParams&>(*this) = TPxJxlParams{};
+  static_cast<TPxHdpParams&>(*this) = TPxHdpParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -98,6 +99,7 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxPdfParams&>(*this) = source;
   static_cast<TPxWebpParams&>(*this) = source;
   static_cast<TPxJxlParams&>(*this) = source;
+  static_cast<TPxHdpParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -155,6 +157,7 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   PdfCompression = source.PdfCompression;
   static_cast<TPxWebpParams&>(*this) = source;
   static_cast<TPxJxlParams&>(*this) = source;
+  HdpQuantization = source.HdpQuantization;
 }
 
 void TPxIOParams::SetImageIndex(int index) {

@@ -213,6 +213,11 @@ struct TPxJxlParams {
   std::int32_t JxlEffort = 7;
 };
 
+struct TPxHdpParams {
+  // Quantisation of the HD Photo writer: 1 lossless, up to 255 coarser.
+  std::int32_t HdpQuantization = 1;
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -228,6 +233,7 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxPdfParams,
                     public TPxWebpParams,
                     public TPxJxlParams,
+                    public TPxHdpParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

@@ -115,11 +115,12 @@ TEST_F(InputListTest, OpenDialogOffersTheFilterListWithTheFirstEntryPreselected)
   ASSERT_EQ(app.dialogs.requests.size(), 1u);
   const TFileDialogRequest& request = app.dialogs.requests[0];
   EXPECT_EQ(request.kind, TFileDialogRequest::Kind::Open);
-  ASSERT_EQ(request.filters.size(), 22u);
+  ASSERT_EQ(request.filters.size(), 23u);
   EXPECT_EQ(request.filterIndex, 0);
   EXPECT_EQ(request.filters[1].text, QStringLiteral("All Files (*.*)"));
   EXPECT_EQ(request.filters[20].text, QStringLiteral("Photoshop PSD (*.psd)"));
-  EXPECT_EQ(request.filters[21].text,
+  EXPECT_EQ(request.filters[21].text, QStringLiteral("Microsoft HD Photo (*.wdp;*.hdp)"));
+  EXPECT_EQ(request.filters[22].text,
             QStringLiteral("Modern Formats (*.webp;*.heic;*.heif;*.avif;*.jxl)"));
   EXPECT_EQ(list().EntryCount(), 0);
   EXPECT_TRUE(app.messages.shown.empty());
@@ -133,14 +134,16 @@ TEST_F(InputListTest, OneFrameFileNamedFrameGetsThePaleGreenCaption) {
   EXPECT_EQ(list().TopCaption(0).BackColor, kPaleGreen);
 }
 
-// Files of OpenJPEG's tools open with the pixels the tools were given.
-TEST_F(InputListTest, JpegTwoThousandFilesOfOtherToolsOpen) {
+// Files of the tools of the libraries behind the JPEG 2000 and HD Photo
+// codecs open with the pixels the tools were given.
+TEST_F(InputListTest, JpegTwoThousandAndHdPhotoFilesOfOtherToolsOpen) {
   const struct {
     const char* tool;
     const char* name;
   } cases[] = {
       {"/usr/bin/opj_compress -i %in -o %out", "tool.jp2"},
       {"/usr/bin/opj_compress -i %in -o %out", "tool.j2k"},
+      {"/usr/bin/JxrEncApp -i %in -o %out", "tool.wdp"},
   };
   constexpr int kWidth = 40;
   constexpr int kHeight = 36;

@@ -166,6 +166,7 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
       {{"encrypt", "-k", "k", input_, dir_.File("out.jp2"), "--set", "Jpeg2000Rate=20"}},
       {{"encrypt", "-k", "k", input_, dir_.File("out.webp"), "--set", "WebpLossless=false"}},
       {{"hide", "-t", "x", input_, dir_.File("out.jxl"), "--set", "JxlLossless=false"}},
+      {{"hide", "-t", "x", input_, dir_.File("out.wdp"), "--set", "HdpQuantization=30"}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.arguments.back());
@@ -177,11 +178,11 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
   // Plain pixels may go anywhere: an opened seal, and convert.
   EXPECT_EQ(Run({"decrypt", "-k", "k", sealed, dir_.File("plain.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"convert", sealed, dir_.File("converted.jpg")}).exitCode, 0);
-  for (const char* kept : {"kept.png", "kept.j2k", "kept.webp", "kept.jxl"})
+  for (const char* kept : {"kept.png", "kept.j2k", "kept.webp", "kept.jxl", "kept.wdp"})
     EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File(kept)}).exitCode, 0) << kept;
 }
 
-TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
+TEST_F(CliTest, ConvertsToAndFromJpegTwoThousandAndHdPhoto) {
   const struct {
     const char* name;
     const char* fileType;
@@ -189,6 +190,7 @@ TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
   } cases[] = {
       {"p.jp2", "FileType=13\n", "Jpeg2000Rate=0\n"},
       {"p.j2k", "FileType=14\n", "Jpeg2000Rate=0\n"},
+      {"p.wdp", "FileType=29\n", "HdpQuantization=1\n"},
   };
   for (const auto& c : cases) {
     const std::string converted = dir_.File(c.name);

@@ -316,6 +316,7 @@ TEST(DetectStreamFormat, RecognisesFilesWrittenByOtherPrograms) {
       {"sample.ico", ftICO},  {"sample.tga", ftTGA},  {"sample.ppm", ftPXM},
       {"sample.jp2", ftJP2},  {"sample.j2k", ftJ2K},  {"sample_be.tif", ftTIFF},
       {"sample.cur", ftICO},  {"sample.dcx", ftDCX},  {"sample.psd", ftPSD},
+      {"sample.wdp", ftHDP},
   };
   int seen = 0;
   for (std::string name; std::getline(written, name);) {

@@ -36,7 +36,8 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
         TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl})
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl,
+        TPxIOParamGroup::Hdp})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -70,6 +71,7 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"TgaRle", "true"}, {"PxmPlain", "false"}, {"Jpeg2000Rate", "0"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
     {"WebpLossless", "true"}, {"WebpQuality", "75"}, {"WebpMethod", "4"},
     {"JxlLossless", "true"}, {"JxlDistance", "1"}, {"JxlEffort", "7"},
+    {"HdpQuantization", "1"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -271,6 +273,7 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.JxlLossless = false;
   source.JxlDistance = 2.5;
   source.JxlEffort = 3;
+  source.HdpQuantization = 40;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -293,7 +296,7 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
         "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
         "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression", "WebpLossless",
-        "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort"}) {
+        "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort", "HdpQuantization"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }
