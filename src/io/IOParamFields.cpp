@@ -107,6 +107,18 @@ const Field kFields[] = {
     VP_FIELD(Pcx, PcxVersion),
     VP_FIELD(Pcx, PcxCompression),
 
+    VP_FIELD(Ico, IcoImageIndex),
+    VP_FIELD(Ico, IcoImageCount),
+    VP_FIELD(Ico, IcoPngCompressed),
+    VP_FIELD(Ico, CurHotSpotX),
+    VP_FIELD(Ico, CurHotSpotY),
+
+    VP_FIELD(Dcx, DcxImageIndex),
+    VP_FIELD(Dcx, DcxImageCount),
+
+    VP_FIELD(Psd, PsdCompression),
+    VP_FIELD(Psd, PsdColorMode),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

@@ -30,6 +30,9 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpegParams&>(*this) = TPxJpegParams{};
   static_cast<TPxGifParams&>(*this) = TPxGifParams{};
   static_cast<TPxPcxParams&>(*this) = TPxPcxParams{};
+  static_cast<TPxIcoParams&>(*this) = TPxIcoParams{};
+  static_cast<TPxDcxParams&>(*this) = TPxDcxParams{};
+  static_cast<TPxPsdParams&>(*this) = TPxPsdParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -84,6 +87,9 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpegParams&>(*this) = source;
   static_cast<TPxGifParams&>(*this) = source;
   static_cast<TPxPcxParams&>(*this) = source;
+  static_cast<TPxIcoParams&>(*this) = source;
+  static_cast<TPxDcxParams&>(*this) = source;
+  static_cast<TPxPsdParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -131,6 +137,7 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   BmpAlpha = source.BmpAlpha;
   PcxVersion = source.PcxVersion;
   PcxCompression = source.PcxCompression;
+  PsdCompression = source.PsdCompression;
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
@@ -140,12 +147,16 @@ void TPxIOParams::SetImageIndex(int index) {
   ImageIndex = index;
   TiffImageIndex = index;
   GifImageIndex = index;
+  IcoImageIndex = index;
+  DcxImageIndex = index;
 }
 
 void TPxIOParams::SetImageCount(int count) {
   ImageCount = count;
   TiffImageCount = count;
   GifImageCount = count;
+  IcoImageCount = count;
+  DcxImageCount = count;
 }
 
 void TPxIOParams::NotifyResolution() {

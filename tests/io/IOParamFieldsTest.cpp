@@ -93,6 +93,7 @@ TEST(IOParamFieldsTest, ListedValuesSetBackToTheSameRecord) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
+        TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps}) {
     const auto lines = ListIOParams(source, g);
     ASSERT_FALSE(lines.empty());

@@ -35,6 +35,7 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
+        TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
