@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -31,10 +32,11 @@ const char* const kInputs[] = {
 
 struct SavedAs {
   const char* extension;
-  int filter;  // of the save dialog
+  int filter;  // of the save dialog; -1: typed with the name
   bool keepsAlpha;
 };
-const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true}, {"png", 4, true}};
+const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true}, {"png", 4, true},
+                            {"ico", -1, true}, {"psd", -1, true}, {"dcx", -1, false}};
 
 struct ViewState {
   Bytes pixels;
@@ -81,7 +83,8 @@ TEST_P(ProtectedRoadTest, DecryptingTheSavedFileGivesBackPixelsAlphaAndText) {
     app.form().bt_Crypt->click();
     ASSERT_NE(PixelBytes(app.form().ImageView1->ViewBitmap()), before.pixels);
     app.form().bt_AddToOutput->click();
-    app.dialogs.Answer(QString::fromStdString(dir.File("protected")), output.filter);
+    const std::string typed = output.filter < 0 ? saved : dir.File("protected");
+    app.dialogs.Answer(QString::fromStdString(typed), std::max(output.filter, 0));
     app.form().bt_SaveAs->click();
     ASSERT_TRUE(app.messages.shown.empty()) << app.messages.shown[0].text.toStdString();
   }
