@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/Endian.h"
 #include "codecs/RgbaOracle.h"
 #include "codecs/psd/Psd.h"
@@ -154,13 +156,13 @@ TEST(PsdReader, HostileFilesFailWithAReasonBeforeAllocating) {
       {"57 channels", PsdFile(57, 1, 1, 8, 3, {}, raw), "57 channels"},
       {"56 channels, no data", PsdFile(56, 1000, 1000, 8, 3, {}, raw), "too short"},
       {"300000 x 300000", PsdFile(3, 300000, 300000, 8, 3, {}, raw), "300000 x 300000"},
-      {"large document", [] { Bytes f = PsdFile(3, 1, 1, 8, 3, {}, raw); f[5] = 2; return f; }(),
+      {"large document", [&] { Bytes f = PsdFile(3, 1, 1, 8, 3, {}, raw); f[5] = 2; return f; }(),
        "large document"},
       {"32 bits", PsdFile(3, 1, 1, 32, 3, {}, raw), "32 bits"},
       {"Lab", PsdFile(3, 1, 1, 8, 9, {}, raw), "colour mode 9"},
       {"RGB of two channels", PsdFile(2, 1, 1, 8, 3, {}, raw), "needs 3 channels"},
       {"short palette", PsdFile(1, 1, 1, 8, 2, Bytes(700, 0), raw), "shorter than 256"},
-      {"colour data past the end", [] { Bytes f = PsdFile(1, 1, 1, 8, 1, {}, raw); f[29] = 99; return f; }(),
+      {"colour data past the end", [&] { Bytes f = PsdFile(1, 1, 1, 8, 1, {}, raw); f[29] = 99; return f; }(),
        "colour mode data"},
       {"row counts past the end", PsdFile(3, 5000, 30000, 8, 3, {}, packBits), "row byte counts"},
       {"rows beyond PackBits' reach",
