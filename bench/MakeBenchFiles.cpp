@@ -2,7 +2,8 @@
 // our own writers: photo.tif (6000 x 4000 RGB, synthetic), soft1.tif and
 // soft2.tif (photograph-like RGB, 6000 x 4000 and 4000 x 3000) and page.tif
 // (2480 x 3508 bilevel), all uncompressed; palette.bmp (2000 x 2000, 256
-// colours), big.bmp (4000 x 4000 RGB) and anim.gif (1500 frames of 64 x 48).
+// colours), big.bmp (4000 x 4000 RGB), soft2.bmp (soft2.tif's picture, for
+// the tools that read no TIFF) and anim.gif (1500 frames of 64 x 48).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   const bool ok = Save(PhotoImage(6000, 4000), dir + "/photo.tif", 8, 3) &&
                   Save(SoftPhotoImage(6000, 4000, 11), dir + "/soft1.tif", 8, 3) &&
                   Save(SoftPhotoImage(4000, 3000, 23), dir + "/soft2.tif", 8, 3) &&
+                  Save(SoftPhotoImage(4000, 3000, 23), dir + "/soft2.bmp", 8, 3) &&
                   Save(PageImage(2480, 3508), dir + "/page.tif", 1, 1) &&
                   Save(PaletteImage(2000), dir + "/palette.bmp", 8, 1) &&
                   Save(PhotoImage(4000, 4000), dir + "/big.bmp", 8, 3) &&

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times whole commands of veilpix-cli against libtiff's tiffcp and
-# ImageMagick's convert with hyperfine, on files written by
+# Times whole commands of veilpix-cli against libtiff's tiffcp, ImageMagick's
+# convert and OpenJPEG's tools with hyperfine, on files written by
 # veilpix_bench_files, and prints each pair's mean times and their ratio.
 # Usage: bench/compare_tools.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
@@ -20,6 +20,7 @@ need hyperfine "hyperfine (apt-get install hyperfine)"
 need tiffcp "libtiff's tools (apt-get install libtiff-tools)"
 need "$magick" "ImageMagick (apt-get install imagemagick)"
 need python3 "python3"
+need opj_compress "OpenJPEG's tools (apt-get install libopenjp2-tools)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
 done
@@ -64,6 +65,15 @@ compare gif-save g1.gif g2.gif "$cli convert palette.bmp g1.gif" "$magick palett
 "$cli" convert palette.bmp g1.gif
 compare gif-load b1.bmp b2.bmp "$cli convert g1.gif b1.bmp" "$magick g1.gif b2.bmp"
 
+# Targa (run-length encoded on both sides) and binary PPM of the 6000 x 4000
+# picture: saved from the TIFF, then loaded into BMP.
+compare tga-save s1.tga s2.tga "$cli convert photo.tif s1.tga" "$magick photo.tif -compress RLE s2.tga"
+"$cli" convert photo.tif photo.tga
+compare tga-load l1.bmp l2.bmp "$cli convert photo.tga l1.bmp" "$magick photo.tga l2.bmp"
+compare ppm-save s1.ppm s2.ppm "$cli convert photo.tif s1.ppm" "$magick photo.tif s2.ppm"
+"$cli" convert photo.tif photo.ppm
+compare ppm-load l1.bmp l2.bmp "$cli convert photo.ppm l1.bmp" "$magick photo.ppm l2.bmp"
+
 # The protecting commands against convert of the same file: what the road
 # through the view and the output list adds besides the work itself.
 for ext in bmp tif png; do
@@ -84,3 +94,14 @@ compare erase-vs-convert-bmp p1.bmp p2.bmp \
 # reduction, a minute per run on these 256-colour frames).
 compare gif-1500-frames-info m1 m2 \
   "$cli info anim.gif" "$magick anim.gif -coalesce null:" 5
+
+# JPEG 2000 of a 4000 x 3000 photograph-like picture, lossless,
+# against the libraries' own tools (OpenJPEG's with its default single
+# thread and with both cores, as ours uses every core).
+opj_compress -i soft2.bmp -o soft2.jp2 > /dev/null
+compare jp2-save o1.jp2 o2.jp2 "$cli convert soft2.bmp o1.jp2" "opj_compress -i soft2.bmp -o o2.jp2" 3
+compare jp2-save-2-threads o1.jp2 o2.jp2 \
+  "$cli convert soft2.bmp o1.jp2" "opj_compress -threads 2 -i soft2.bmp -o o2.jp2" 3
+compare jp2-load r1.bmp r2.bmp "$cli convert soft2.jp2 r1.bmp" "opj_decompress -i soft2.jp2 -o r2.bmp" 3
+compare jp2-load-2-threads r1.bmp r2.bmp \
+  "$cli convert soft2.jp2 r1.bmp" "opj_decompress -threads 2 -i soft2.jp2 -o r2.bmp" 3

@@ -2,28 +2,15 @@
 // formats kept.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-#include "TouchRows.h"
+#include "ReadBothWays.h"
 #include "codecs/png/Png.h"
 
-namespace {
-
-void Read(const std::uint8_t* data, std::size_t size, bool native) {
-  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
-  TPxBitmap bitmap;
-  TPxIOParams params;
-  params.NativePixelFormat = native;
-  bool aborting = false;
-  TPxIOProgress progress(aborting);
-  ReadPngStream(stream, bitmap, params, false, progress);
-  TouchEveryRow(bitmap);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Read(data, size, false);
-  Read(data, size, true);
+  ReadBothWays(
+      data, size,
+      [](TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, TPxIOProgress& progress) {
+        ReadPngStream(stream, bitmap, params, false, progress);
+      });
   return 0;
 }

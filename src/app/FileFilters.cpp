@@ -62,6 +62,8 @@ TFileDialogRequest SaveImageRequest() {
       {QStringLiteral("Portable Network Graphics (PNG)"), QStringLiteral("*.png")},
       {QStringLiteral("Windows Bitmap (BMP)"), QStringLiteral("*.bmp")},
       {QStringLiteral("OS/2 Bitmap (BMP)"), QStringLiteral("*.bmp")},
+      {QStringLiteral("JPEG2000 (JP2)"), QStringLiteral("*.jp2")},
+      {QStringLiteral("JPEG2000 Code Stream (J2K)"), QStringLiteral("*.j2k")},
   };
   return request;
 }

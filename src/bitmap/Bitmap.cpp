@@ -312,6 +312,8 @@ void TPxBitmap::SetWidth(int width) { Resize(width, Height()); }
 
 void TPxBitmap::SetHeight(int height) { Resize(Width(), height); }
 
+void TPxBitmap::SetHeightDiscardingRows(int height) { Resize(Width(), height, false); }
+
 // A bitmap without storage remembers size and format until the three allow an
 // allocation, so that they can be set one after the other.
 void TPxBitmap::AllocateOrRemember(int width, int height, TPxPixelFormat format) {
@@ -322,12 +324,16 @@ void TPxBitmap::AllocateOrRemember(int width, int height, TPxPixelFormat format)
   SetGeometry(std::max(width, 0), std::max(height, 0), format);
 }
 
-// Keeps the top-left content.
-void TPxBitmap::Resize(int width, int height) {
+// Keeps the top-left content when asked.
+void TPxBitmap::Resize(int width, int height, bool keepRows) {
   if (width == Width() && height == Height()) return;
   const TPxPixelFormat format = PixelFormat();
   if (storage_ == nullptr) {
     AllocateOrRemember(width, height, format);
+    return;
+  }
+  if (!keepRows && width == Width() && RelayoutInMemory(height)) {
+    if (alpha_ != nullptr) alpha_->Resize(width, height, false);
     return;
   }
   TPxBitmap target;
@@ -336,10 +342,22 @@ void TPxBitmap::Resize(int width, int height) {
     ReleaseStorage(true);
     return;
   }
-  target.CopyRowsFrom(*this);
+  if (keepRows) target.CopyRowsFrom(*this);
   if (format == px8p) CopyPaletteTo(target);
-  if (alpha_ != nullptr) alpha_->Resize(width, height);
+  if (alpha_ != nullptr) alpha_->Resize(width, height, keepRows);
   AdoptStorageOf(target);
+}
+
+// The rows laid anew over the memory block they are in, when it has room
+// and the new size stays below the file storage threshold.
+bool TPxBitmap::RelayoutInMemory(int height) {
+  auto* memory = dynamic_cast<TPxMemoryStorage*>(storage_.get());
+  if (memory == nullptr || std::int64_t{rowLength_} * height > fileStorageThreshold_ || !memory->Relayout(height)) {
+    return false;
+  }
+  height_ = height;
+  allMax_ = false;
+  return true;
 }
 
 // ---- Copy -----------------------------------------------------------------

@@ -80,6 +80,9 @@ class TPxBitmap : public TPxBaseBitmap {
   // Resizing keeps the top-left content; the rest is undefined.
   void SetWidth(int width);
   void SetHeight(int height);
+  // A new height whose rows, and the alpha plane's, are all undefined; the
+  // palette stays. Memory storage with room for the rows keeps its block.
+  void SetHeightDiscardingRows(int height);
 
   TPxLocation Location() const { return location_; }
   void SetLocation(TPxLocation location);
@@ -139,7 +142,8 @@ class TPxBitmap : public TPxBaseBitmap {
   bool AllocateInTempFile();
   bool AllocateDisplay(std::int64_t size);
   void SetGeometry(int width, int height, TPxPixelFormat format);
-  void Resize(int width, int height);
+  void Resize(int width, int height, bool keepRows = true);
+  bool RelayoutInMemory(int height);
   void AllocateOrRemember(int width, int height, TPxPixelFormat format);
   void CopySettingsFrom(const TPxBitmap& other);
   void AssignBitmap(const TPxBitmap& source);

@@ -1,8 +1,10 @@
 #include "bitmap/Dib.h"
 
+#include <cstring>
 #include <new>
 
 #include "bitmap/PixelFormat.h"
+#include "platform/LargeBlocks.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ bool TPxDib::Create(int width, int height, int bitCount, Kind kind) {
   const int stride = StrideFor(width, bitCount);
   if (stride < 0) return false;
   try {
-    bits_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    if (!AllocateBits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height))) throw std::bad_alloc();
     if (bitCount <= 8) palette_.assign(std::size_t{1} << bitCount, TPxRGB{});
   } catch (const std::bad_alloc&) {
     Clear();
@@ -42,8 +44,15 @@ bool TPxDib::Create(int width, int height, int bitCount, Kind kind) {
   return true;
 }
 
+bool TPxDib::AllocateBits(std::size_t bytes) {
+  bits_.reset(bytes > 0 ? static_cast<std::uint8_t*>(AllocateZeroedLargeBlock(bytes)) : nullptr);
+  bitsSize_ = bits_ != nullptr ? bytes : 0;
+  return bits_ != nullptr || bytes == 0;
+}
+
 void TPxDib::Clear() {
-  bits_ = {};
+  bits_.reset();
+  bitsSize_ = 0;
   palette_ = {};
   width_ = height_ = bitCount_ = stride_ = 0;
   kind_ = Kind::Rgb;
@@ -52,7 +61,8 @@ void TPxDib::Clear() {
 bool TPxDib::CopyFrom(const TPxDib& other) {
   if (&other == this) return true;
   try {
-    bits_ = other.bits_;
+    if (!AllocateBits(other.bitsSize_)) throw std::bad_alloc();
+    if (other.bitsSize_ > 0) std::memcpy(bits_.get(), other.bits_.get(), other.bitsSize_);
     palette_ = other.palette_;
   } catch (const std::bad_alloc&) {
     Clear();

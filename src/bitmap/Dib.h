@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -36,8 +38,8 @@ class TPxDib {
   bool IsEmpty() const { return width_ == 0 || height_ == 0; }
 
   // Row 0 is the top row.
-  std::uint8_t* Row(int row) { return bits_.data() + RowOffset(row); }
-  const std::uint8_t* Row(int row) const { return bits_.data() + RowOffset(row); }
+  std::uint8_t* Row(int row) { return bits_.get() + RowOffset(row); }
+  const std::uint8_t* Row(int row) const { return bits_.get() + RowOffset(row); }
 
   std::vector<TPxRGB>& Palette() { return palette_; }
   const std::vector<TPxRGB>& Palette() const { return palette_; }
@@ -61,6 +63,13 @@ class TPxDib {
   int bitCount_ = 0;
   int stride_ = 0;
   Kind kind_ = Kind::Rgb;
-  std::vector<std::uint8_t> bits_;
+  struct FreeBits {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  // Allocates `bytes` zeroed; false when out of memory.
+  bool AllocateBits(std::size_t bytes);
+
+  std::unique_ptr<std::uint8_t, FreeBits> bits_;
+  std::size_t bitsSize_ = 0;
   std::vector<TPxRGB> palette_;
 };

@@ -12,6 +12,8 @@ constexpr std::int64_t kAlignment = 64;
 constexpr std::int64_t kSpareBytes = 128;
 constexpr std::int64_t kMinSegmentBytes = 10485760;  // 10 MiB
 constexpr int kFirstSegmentCount = 4;
+// Room for rows added at the bottom: at least one row and this many bytes.
+constexpr std::int64_t kGrowthBytes = 512;
 
 std::uint8_t* AllocateBlock(std::int64_t bytes) {
   if (bytes <= 0 || static_cast<std::uint64_t>(bytes) > SIZE_MAX) return nullptr;
@@ -35,11 +37,20 @@ std::unique_ptr<TPxMemoryStorage> TPxMemoryStorage::Create(std::int64_t rowLengt
 }
 
 bool TPxMemoryStorage::AllocateSingle() {
-  std::uint8_t* block = AllocateBlock(rowLength_ * height_ + kSpareBytes);
+  const std::int64_t capacity = rowLength_ * height_ + std::max(rowLength_, kGrowthBytes);
+  std::uint8_t* block = AllocateBlock(capacity + kSpareBytes);
   if (block == nullptr) return false;
   blocks_.emplace_back(block);
   const auto address = reinterpret_cast<std::uintptr_t>(block);
   base_ = block + (kAlignment - address % kAlignment) % kAlignment;
+  capacity_ = capacity;
+  return true;
+}
+
+bool TPxMemoryStorage::Relayout(int height) {
+  const std::int64_t bytes = rowLength_ * height;
+  if (rowsPerSegment_ != 0 || height < 1 || bytes > capacity_ || bytes < capacity_ / 2) return false;
+  height_ = height;
   return true;
 }
 

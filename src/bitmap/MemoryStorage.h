@@ -8,8 +8,8 @@
 #include "bitmap/RowStorage.h"
 
 // Rows in process memory: one 64-byte aligned block with the rows stored
-// bottom-up, or, when no single block can be had, segments of equal row
-// count stored top-down.
+// bottom-up and room for a few rows more, or, when no single block can be
+// had, segments of equal row count stored top-down.
 class TPxMemoryStorage : public TPxRowStorage {
  public:
   // Null when neither one block nor (if allowed) segments can be had.
@@ -17,6 +17,10 @@ class TPxMemoryStorage : public TPxRowStorage {
                                                   bool segmentsAllowed);
 
   std::uint8_t* Row(int row) override;
+  // Lays `height` rows over the single block, their content undefined;
+  // false for segments, or when the rows do not fit or would leave most
+  // of the block unused.
+  bool Relayout(int height);
   int SegmentCount() const { return static_cast<int>(blocks_.size()); }
 
  private:
@@ -34,5 +38,6 @@ class TPxMemoryStorage : public TPxRowStorage {
   int height_;
   int rowsPerSegment_ = 0;  // 0: one bottom-up block
   std::uint8_t* base_ = nullptr;
+  std::int64_t capacity_ = 0;  // bytes of the single block from base_
   std::vector<Block> blocks_;
 };

@@ -88,6 +88,8 @@ class TArgReader {
     } else if (option == "--native") {
       Allow(kNative, option);
       args_.native = true;
+    } else if (option == "--color-managed") {
+      args_.colorManaged = true;
     } else if (option == "--seal") {
       Allow(kSeal, option);
       args_.seal = true;

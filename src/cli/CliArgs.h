@@ -15,6 +15,7 @@ struct TCliArgs {
   std::optional<std::string> textFile;  // --text-file
   std::vector<std::pair<std::string, std::string>> sets;  // --set FIELD=VALUE, in order
   bool native = false;
+  bool colorManaged = false;  // --color-managed
   bool seal = false;        // encrypt --seal
   bool allowLossy = false;  // --allow-lossy
   std::optional<std::string> keyOut;  // genkey --out

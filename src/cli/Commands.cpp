@@ -14,6 +14,7 @@
 #include "cli/ProgressBar.h"
 #include "formats/ImageList.h"
 #include "formats/ImageMIO.h"
+#include "io/ColorManagement.h"
 #include "io/FileStream.h"
 #include "io/IOParamFields.h"
 #include "key/KeyFile.h"
@@ -91,6 +92,7 @@ void CheckReadable(const std::string& path) {
 void LoadInput(TCliList& input, const TCliArgs& args) {
   CheckReadable(args.input);
   input.io.NativePixelFormat = args.native;
+  SetColorManagement(args.colorManaged);
   input.list.ClearSelection();
   input.io.LoadFile(args.input);
   if (input.io.Aborting || input.list.EntryCount() == 0) {
@@ -156,7 +158,7 @@ void CheckProtectionSurvives(const TCliList& output, const std::vector<bool>& gu
     if (!why.empty()) {
       throw WorkError("saving " + FrameName(args, i) + " to '" + args.output +
                       "' would destroy its encrypted pixels or hidden text (" + why +
-                      "); use BMP, TIFF or PNG, or --allow-lossy");
+                      "); use BMP, TIFF, PNG, or lossless JPEG 2000, or --allow-lossy");
     }
   }
 }

@@ -23,6 +23,13 @@ std::vector<TPxIOParamGroup> GroupsOf(TPxFileType type) {
       return {TPxIOParamGroup::Bmp};
     case ftPNG:
       return {TPxIOParamGroup::Png};
+    case ftTGA:
+      return {TPxIOParamGroup::Tga};
+    case ftPXM:
+      return {TPxIOParamGroup::Pxm};
+    case ftJP2:
+    case ftJ2K:
+      return {TPxIOParamGroup::Jpeg2000};
     case ftICO:
     case ftCUR:
       return {TPxIOParamGroup::Ico};

@@ -7,6 +7,7 @@
 
 #include "bitmap/CieLab.h"
 #include "bitmap/PixelConversion.h"
+#include "io/ColorManagement.h"
 
 TPxConvertColorRow ConvertColorRow = StandardConvertColorRow;
 
@@ -143,10 +144,11 @@ void FromBgr(const Byte* bgr, Byte* out, int kind, int count) {
 }  // namespace
 
 void StandardConvertColorRow(const std::uint8_t* source, int sourceKind, std::uint8_t* target,
-                             TPxIOParams* /*parameters*/, int count, int targetKind) {
+                             TPxIOParams* parameters, int count, int targetKind) {
   if (count <= 0 || source == nullptr || target == nullptr || SourceBytes(sourceKind) == 0 ||
       TargetBytes(targetKind) == 0)
     return;
+  if (ManagedConvertColorRow(source, sourceKind, target, parameters, count, targetKind)) return;
   const std::size_t bgrBytes = static_cast<std::size_t>(count) * kBgrBytes;
   const std::size_t sourceBytes = static_cast<std::size_t>(count) * SourceBytes(sourceKind);
   if (targetKind == ckBgr && !Overlap(source, sourceBytes, target, bgrBytes)) {

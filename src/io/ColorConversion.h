@@ -20,12 +20,13 @@ enum TPxColorKind : int {
 // green, red. Source kinds other than ckGray, targets ckBgr, ckCmyk, ckCieLab
 // and ckGray; unknown kinds write nothing. `source` and `target` may be the
 // same buffer. `parameters` (may be null) carries the record's ICC profiles,
-// unused while colour management is off.
+// applied while colour management is on (io/ColorManagement.h).
 using TPxConvertColorRow = void (*)(const std::uint8_t* source, int sourceKind,
                                     std::uint8_t* target, TPxIOParams* parameters, int count,
                                     int targetKind);
 
-// The built-in conversion, with integer formulas for CMYK.
+// The built-in conversion: through the record's ICC profile when colour
+// management applies it, else by formula (integer formulas for CMYK).
 void StandardConvertColorRow(const std::uint8_t* source, int sourceKind, std::uint8_t* target,
                              TPxIOParams* parameters, int count, int targetKind);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "io/CodecCall.h"
@@ -24,6 +25,14 @@ enum class TPxFrameLoad {
 // Everything the program knows about one format, declared beside its codec.
 // The registry, detection, the save dispatch and the multi-image loader are
 // built from these.
+// Why a writer that takes its bit depth from the record would change pixel
+// bytes of the image: the record's depth is too shallow for it. Empty when not.
+std::string RecordDepthLossReason(const TPxIOParams& params, const TPxBitmap& image);
+
+// The loss reason of a lossless writer that takes its depth from the image,
+// whatever the record says: none.
+std::string DepthFromImage(const TPxIOParams& params, const TPxBitmap& image);
+
 struct TPxFormatDeclaration {
   TPxFileType id = ftUnknown;
   std::string_view fullName;
@@ -49,4 +58,7 @@ struct TPxFormatDeclaration {
   TPxFrameLoad frames = TPxFrameLoad::single;
   TPxPageReader readPage = nullptr;   // pages: one page of the file
   TPxPageWriter writePage = nullptr;  // a list saved as the pages of one file
+  // Why the writer, with the record's settings, would change pixel bytes of
+  // the image (empty when it keeps them); null: RecordDepthLossReason.
+  std::string (*lossReason)(const TPxIOParams& params, const TPxBitmap& image) = nullptr;
 };

@@ -107,6 +107,16 @@ const Field kFields[] = {
     VP_FIELD(Pcx, PcxVersion),
     VP_FIELD(Pcx, PcxCompression),
 
+    VP_FIELD(Tga, TgaRle),
+
+    VP_FIELD(Pxm, PxmPlain),
+
+    VP_FIELD(Jpeg2000, Jpeg2000Rate),
+
+    VP_FIELD(Ps, PsCompression),
+
+    VP_FIELD(Pdf, PdfCompression),
+
     VP_FIELD(Ico, IcoImageIndex),
     VP_FIELD(Ico, IcoImageCount),
     VP_FIELD(Ico, IcoPngCompressed),

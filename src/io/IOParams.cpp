@@ -30,6 +30,11 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpegParams&>(*this) = TPxJpegParams{};
   static_cast<TPxGifParams&>(*this) = TPxGifParams{};
   static_cast<TPxPcxParams&>(*this) = TPxPcxParams{};
+  static_cast<TPxTgaParams&>(*this) = TPxTgaParams{};
+  static_cast<TPxPxmParams&>(*this) = TPxPxmParams{};
+  static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
+  static_cast<TPxPsParams&>(*this) = TPxPsParams{};
+  static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
   static_cast<TPxIcoParams&>(*this) = TPxIcoParams{};
   static_cast<TPxDcxParams&>(*this) = TPxDcxParams{};
   static_cast<TPxPsdParams&>(*this) = TPxPsdParams{};
@@ -87,6 +92,11 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpegParams&>(*this) = source;
   static_cast<TPxGifParams&>(*this) = source;
   static_cast<TPxPcxParams&>(*this) = source;
+  static_cast<TPxTgaParams&>(*this) = source;
+  static_cast<TPxPxmParams&>(*this) = source;
+  static_cast<TPxJpeg2000Params&>(*this) = source;
+  static_cast<TPxPsParams&>(*this) = source;
+  static_cast<TPxPdfParams&>(*this) = source;
   static_cast<TPxIcoParams&>(*this) = source;
   static_cast<TPxDcxParams&>(*this) = source;
   static_cast<TPxPsdParams&>(*this) = source;
@@ -137,10 +147,15 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   BmpAlpha = source.BmpAlpha;
   PcxVersion = source.PcxVersion;
   PcxCompression = source.PcxCompression;
+  TgaRle = source.TgaRle;
+  PxmPlain = source.PxmPlain;
   PsdCompression = source.PsdCompression;
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
+  Jpeg2000Rate = source.Jpeg2000Rate;
+  PsCompression = source.PsCompression;
+  PdfCompression = source.PdfCompression;
 }
 
 void TPxIOParams::SetImageIndex(int index) {

@@ -172,6 +172,30 @@ struct TPxPcxParams {
   std::uint8_t PcxCompression = 1;
 };
 
+struct TPxTgaParams {
+  bool TgaRle = true;  // run-length encoded
+};
+
+struct TPxPxmParams {
+  bool PxmPlain = false;  // samples as decimal text (P1 to P3) instead of bytes
+};
+
+struct TPxJpeg2000Params {
+  // Compression ratio of the lossy (irreversible 9/7) writer; 0 or 1 writes
+  // losslessly with the reversible 5/3 wavelet.
+  std::int32_t Jpeg2000Rate = 0;
+};
+
+// Compression of the image data of PostScript and PDF pages: 0 Flate,
+// 1 DCT (JPEG, with the JPEG group's settings), 2 LZW.
+struct TPxPsParams {
+  std::uint8_t PsCompression = 0;
+};
+
+struct TPxPdfParams {
+  std::uint8_t PdfCompression = 0;
+};
+
 // Icons and cursors: the image to read, the images found, and a cursor's
 // hot spot.
 struct TPxIcoParams {
@@ -203,6 +227,11 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpegParams,
                     public TPxGifParams,
                     public TPxPcxParams,
+                    public TPxTgaParams,
+                    public TPxPxmParams,
+                    public TPxJpeg2000Params,
+                    public TPxPsParams,
+                    public TPxPdfParams,
                     public TPxIcoParams,
                     public TPxDcxParams,
                     public TPxPsdParams,

@@ -3,13 +3,19 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "base/Endian.h"
+#include "platform/LargeBlocks.h"
+#include "proc/RowBands.h"
 #include "proc/Sodium.h"
 
 namespace {
@@ -81,44 +87,70 @@ std::size_t MessageSize(const TPxBitmap& bitmap, int height, bool alpha) {
   return perRow * static_cast<std::size_t>(height);
 }
 
-// Calls visit(row, bytes) for each covered row of the message, in order;
-// false when a row cannot be reached.
-template <class Visit>
-bool ForEachMessageRow(const TPxBitmap& bitmap, int height, bool alpha, Visit visit) {
-  const auto walk = [&](const TPxBitmap& plane) {
-    const std::size_t bytes = RowBytes(plane);
-    for (int r = 0; r < height; ++r) {
-      std::uint8_t* row = plane.Scanline(r);
-      if (row == nullptr) return false;
-      visit(row, bytes);
-    }
-    return true;
+// The message between the rows and the cipher, in a block of its own that
+// is not cleared first: every byte is copied in before it is read. Wiped
+// when it goes away while it may hold plaintext.
+class TMessage {
+ public:
+  explicit TMessage(std::size_t size) : bytes_(static_cast<std::uint8_t*>(AllocateLargeBlock(size))), size_(size) {
+    if (bytes_ == nullptr) throw std::bad_alloc();
+  }
+  ~TMessage() {
+    if (plaintext_) sodium_memzero(bytes_.get(), size_);
+  }
+  TMessage(const TMessage&) = delete;
+  TMessage& operator=(const TMessage&) = delete;
+
+  std::uint8_t* Data() { return bytes_.get(); }
+  std::size_t Size() const { return size_; }
+  void SetPlaintext(bool plaintext) { plaintext_ = plaintext; }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
   };
-  return walk(bitmap) && (!alpha || walk(AlphaPlane(bitmap)));
-}
-
-bool Gather(const TPxBitmap& bitmap, int height, bool alpha, std::vector<std::uint8_t>& message) {
-  message.resize(MessageSize(bitmap, height, alpha));
-  std::uint8_t* out = message.data();
-  return ForEachMessageRow(bitmap, height, alpha, [&](const std::uint8_t* row, std::size_t n) {
-    out = std::copy_n(row, n, out);
-  });
-}
-
-void Scatter(TPxBitmap& bitmap, int height, bool alpha, const std::vector<std::uint8_t>& message) {
-  const std::uint8_t* in = message.data();
-  const bool reached = ForEachMessageRow(bitmap, height, alpha, [&](std::uint8_t* row, std::size_t n) {
-    std::copy_n(in, n, row);
-    in += n;
-  });
-  if (!reached) throw std::runtime_error("cannot reach the image rows to write them");
-}
-
-// Plaintext is wiped when it goes away.
-struct TWipedBuffer {
-  std::vector<std::uint8_t> bytes;
-  ~TWipedBuffer() { sodium_memzero(bytes.data(), bytes.size()); }
+  std::unique_ptr<std::uint8_t, Free> bytes_;
+  std::size_t size_;
+  bool plaintext_ = true;
 };
+
+// Copies the message's rows between the bitmap and the message (into the
+// message when `gather`), in bands on the cores; false when a row cannot
+// be reached.
+bool Transfer(const TPxBitmap& bitmap, int height, bool alpha, std::uint8_t* message, bool gather) {
+  const TPxBitmap* alphaPlane = alpha ? &AlphaPlane(bitmap) : nullptr;
+  const std::size_t colourBytes = RowBytes(bitmap);
+  const auto alphaBytes = static_cast<std::size_t>(bitmap.Width());
+  std::uint8_t* alphaPart = message + colourBytes * static_cast<std::size_t>(height);
+  std::atomic<bool> reached{true};
+  const auto copyRow = [&](const TPxBitmap& plane, int r, std::uint8_t* part, std::size_t n) {
+    std::uint8_t* row = plane.Scanline(r);
+    if (row == nullptr) {
+      reached = false;
+      return;
+    }
+    std::uint8_t* bytes = part + n * static_cast<std::size_t>(r);
+    if (gather) {
+      std::memcpy(bytes, row, n);
+    } else {
+      std::memcpy(row, bytes, n);
+    }
+  };
+  const auto band = [&](int first, int last) {
+    for (int r = first; r < last && reached; ++r) {
+      copyRow(bitmap, r, message, colourBytes);
+      if (alphaPlane != nullptr) copyRow(*alphaPlane, r, alphaPart, alphaBytes);
+    }
+  };
+  ForEachRowBand(height, RowThreads(bitmap, 0), band, [](int) {});
+  return reached;
+}
+
+void Scatter(TPxBitmap& bitmap, int height, bool alpha, TMessage& message) {
+  if (!Transfer(bitmap, height, alpha, message.Data(), false)) {
+    throw std::runtime_error("cannot reach the image rows to write them");
+  }
+}
 
 // The record followed by zeros over the covered bytes of the record rows,
 // and opaque alpha in them.
@@ -229,15 +261,16 @@ bool SealBitmapWithNonce(TPxBitmap& bitmap, const TPxSealKey& key, const TPxSeal
   header.salt = key.Salt();
   header.nonce = nonce;
 
-  TWipedBuffer message;
-  if (!Gather(bitmap, height, alpha, message.bytes)) return false;
+  TMessage message(MessageSize(bitmap, height, alpha));
+  if (!Transfer(bitmap, height, alpha, message.Data(), true)) return false;
   TRecord record = RecordBytes(header);
-  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(message.bytes.data(), &record[kOffTag], nullptr,
-                                                      message.bytes.data(), message.bytes.size(), record.data(),
-                                                      kOffTag, nullptr, nonce.data(), key.Bytes());
-  bitmap.SetHeight(height + SealRecordRows(bitmap.PixelBytesPerRow()));
+  crypto_aead_xchacha20poly1305_ietf_encrypt_detached(message.Data(), &record[kOffTag], nullptr, message.Data(),
+                                                      message.Size(), record.data(), kOffTag, nullptr, nonce.data(),
+                                                      key.Bytes());
+  message.SetPlaintext(false);  // encrypted in place
+  bitmap.SetHeightDiscardingRows(height + SealRecordRows(bitmap.PixelBytesPerRow()));
   if (bitmap.Height() <= height) throw std::runtime_error("out of memory while sealing the image");
-  Scatter(bitmap, height, alpha, message.bytes);
+  Scatter(bitmap, height, alpha, message);
   WriteRecordRows(bitmap, height, record, alpha);
   return true;
 }
@@ -251,17 +284,19 @@ bool UnsealBitmap(TPxBitmap& bitmap, const TPxSealHeader& header, const TPxSealK
     return false;
   }
   EnsureSodium();
-  TWipedBuffer message;
-  if (!Gather(bitmap, height, alpha, message.bytes)) return false;
+  TMessage message(MessageSize(bitmap, height, alpha));
+  message.SetPlaintext(false);  // ciphertext until it is opened
+  if (!Transfer(bitmap, height, alpha, message.Data(), true)) return false;
   const TRecord record = RecordBytes(header);
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(message.bytes.data(), nullptr, message.bytes.data(),
-                                                          message.bytes.size(), header.tag.data(), record.data(),
-                                                          kOffTag, header.nonce.data(), key.Bytes()) != 0) {
+  message.SetPlaintext(true);
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(message.Data(), nullptr, message.Data(), message.Size(),
+                                                          header.tag.data(), record.data(), kOffTag,
+                                                          header.nonce.data(), key.Bytes()) != 0) {
     return false;
   }
   if (beforeChange) beforeChange();
-  bitmap.SetHeight(height);
+  bitmap.SetHeightDiscardingRows(height);
   if (bitmap.Height() != height) throw std::runtime_error("out of memory while opening the sealed image");
-  Scatter(bitmap, height, alpha, message.bytes);
+  Scatter(bitmap, height, alpha, message);
   return true;
 }

@@ -11,13 +11,9 @@ std::string ProtectionLossReason(TPxFileType type, const TPxIOParams& params, co
   if (type == ftGIF) return "GIF keeps at most 256 colours";
   if (format == nullptr || !format->keepsPixels || format->save == nullptr)
     return "the " + name + " format is not known to keep every pixel byte";
-  if (type == ftTIFF && (params.TiffCompression == tcJpeg || params.TiffCompression == tcOldJpeg)) {
-    return "TIFF with JPEG compression changes pixel bytes";
-  }
-  if (params.BitsPerSample * params.SamplesPerPixel < image.BitsPerPixel()) {
-    return "the chosen setting writes " + std::to_string(params.BitsPerSample * params.SamplesPerPixel) +
-           " bits per pixel, fewer than the image's " + std::to_string(image.BitsPerPixel());
-  }
+  const std::string why = format->lossReason != nullptr ? format->lossReason(params, image)
+                                                        : RecordDepthLossReason(params, image);
+  if (!why.empty()) return why;
   // Without its alpha plane a seal cannot be opened; the compatible cipher
   // and hidden text live on in the colour plane.
   if (image.HasAlphaChannel() && !format->keepsAlpha && ReadSealState(image) != TPxSealState::None) {

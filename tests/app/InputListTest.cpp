@@ -81,6 +81,34 @@ TEST_F(InputListTest, MultiPageFileGivesOneEntryPerPageWithFrameCaptions) {
   EXPECT_EQ(form().ProgressBar2->maximum(), 1);
 }
 
+TEST_F(InputListTest, EveryExtensionOfTargaPixmapsAndWirelessBitmapsOpensWithItsPictureAndSize) {
+  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+  // ImageMagick's writer for each file; it knows the Targa names only as TGA.
+  const struct {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"a.tga", "TGA:"}, {"b.targa", "TGA:"}, {"c.vda", "TGA:"}, {"d.icb", "TGA:"},
+      {"e.vst", "TGA:"}, {"f.pix", "TGA:"},   {"g.pxm", "PPM:"}, {"h.ppm", "PPM:"},
+      {"i.pgm", "PGM:"}, {"j.pbm", "PBM:"},   {"k.wbmp", "WBMP:"},
+  };
+  int entries = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.File(c.name);
+    const std::string command = std::string(kImageMagick) + " -size 21x9 gradient:red-blue " +
+                                c.written + path;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Open(path);
+    ASSERT_EQ(list().EntryCount(), ++entries);
+    EXPECT_EQ(list().TopCaption(entries - 1).Text, c.name);
+    EXPECT_EQ(list().BottomCaption(entries - 1).Text, "21 x 9");
+    EXPECT_EQ(list().EntryWidth(entries - 1), 21);
+    EXPECT_EQ(app.form().ImageView1->ViewBitmap().Width(), 21);
+    EXPECT_TRUE(app.messages.shown.empty());
+  }
+}
+
 // Files of the container formats, written by ImageMagick: one entry per
 // image or page, each with its picture and size.
 TEST_F(InputListTest, ContainerFilesGiveOneEntryPerImageWithItsSize) {
@@ -146,6 +174,43 @@ TEST_F(InputListTest, OneFrameFileNamedFrameGetsThePaleGreenCaption) {
   ASSERT_EQ(list().EntryCount(), 1);
   EXPECT_EQ(list().TopCaption(0).Text, "frame.png");
   EXPECT_EQ(list().TopCaption(0).BackColor, kPaleGreen);
+}
+
+// Files of OpenJPEG's tools open with the pixels the tools were given.
+TEST_F(InputListTest, JpegTwoThousandFilesOfOtherToolsOpen) {
+  const struct {
+    const char* tool;
+    const char* name;
+  } cases[] = {
+      {"/usr/bin/opj_compress -i %in -o %out", "tool.jp2"},
+      {"/usr/bin/opj_compress -i %in -o %out", "tool.j2k"},
+  };
+  constexpr int kWidth = 40;
+  constexpr int kHeight = 36;
+  Bytes ppm;
+  const std::string header = "P6\n40 36\n255\n";
+  ppm.assign(header.begin(), header.end());
+  for (int i = 0; i < kWidth * kHeight * 3; ++i) ppm.push_back(static_cast<std::uint8_t>(i * 7 + i / 97));
+  WriteFile(dir.File("in.ppm"), ppm);
+  for (const auto& c : cases) {
+    std::string command = c.tool;
+    command.replace(command.find("%in"), 3, dir.File("in.ppm"));
+    command.replace(command.find("%out"), 4, dir.File(c.name));
+    if (RunCommand(command + " >/dev/null 2>&1").status != 0) GTEST_SKIP() << "missing " << command;
+    Open(dir.File(c.name));
+    ASSERT_EQ(list().TopCaption(list().EntryCount() - 1).Text, c.name);
+    TPxBitmap& view = form().ImageView1->ViewBitmap();
+    ASSERT_EQ(view.Width(), kWidth) << c.name;
+    ASSERT_EQ(view.Height(), kHeight) << c.name;
+    Bytes rgb;
+    for (int y = 0; y < kHeight; ++y) {
+      const std::uint8_t* row = view.Scanline(y);
+      for (int x = 0; x < kWidth; ++x) rgb.insert(rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), ppm.end() - static_cast<std::ptrdiff_t>(rgb.size())))
+        << c.name;
+  }
+  EXPECT_TRUE(app.messages.shown.empty());
 }
 
 TEST_F(InputListTest, PastedEntryIsNumberedAndALaterOpenGivesItItsSize) {
@@ -230,20 +295,20 @@ TEST_F(InputListTest, ASingleImageFileThatCannotBeDecodedStillGivesAnEntry) {
 TEST_F(InputListTest, OfTwoFilesOpenedTogetherTheGoodOneLoadsAndTheBadOneIsReportedWithItsIcon) {
   const std::string good = dir.File("good.bmp");
   SaveImage(*HiddenTextImage(30, 10, 1, "hi"), good);
-  const std::string bad = dir.File("cat.tga");  // no Targa reader is built
+  const std::string bad = dir.File("cat.wmf");  // no metafile reader is built
   WriteFile(bad, {0, 1, 2, 3});
   app.dialogs.answers.push_back(
       TFileDialogAnswer{QString::fromStdString(bad), 0, {QString::fromStdString(good)}});
   form().bt_OpenImage->click();
   ASSERT_EQ(list().EntryCount(), 2);
-  EXPECT_EQ(list().TopCaption(0).Text, "cat.tga");
+  EXPECT_EQ(list().TopCaption(0).Text, "cat.wmf");
   EXPECT_GT(list().EntryWidth(0), 0);  // the unreadable file's icon, not an empty picture
   EXPECT_EQ(list().TopCaption(1).Text, "good.bmp");
   EXPECT_EQ(list().EntryWidth(1), 30);
   EXPECT_EQ(form().Edit1->text(), QStringLiteral("hi"));  // the last, good file is shown
   ASSERT_EQ(app.messages.shown.size(), 1u);
   const QString& text = app.messages.shown[0].text;
-  EXPECT_TRUE(text.contains(QStringLiteral("cat.tga"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("cat.wmf"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("not supported"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("good.bmp"))) << text.toStdString();
 }

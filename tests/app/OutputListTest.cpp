@@ -100,6 +100,32 @@ TEST_F(OutputListTest, TifNameSavesTheSelectedEntriesAsPagesInSelectionOrder) {
   EXPECT_TRUE(app.messages.shown.empty());
 }
 
+TEST_F(OutputListTest, PdfAndPsNamesSaveTheSelectedEntriesAsPagesOfOneFile) {
+  AddImage(11);
+  AddImage(12);
+  AddImage(13);
+  SelectInOrder({2, 0, 1});
+  for (const char* name : {"out.pdf", "out.ps"}) {
+    SCOPED_TRACE(name);
+    SaveAs(dir.File(name));
+    const std::vector<std::uint8_t> bytes = ReadFile(dir.File(name));
+    const std::string file(bytes.begin(), bytes.end());
+    // One image per page, in the order of selection.
+    const std::size_t first = file.find("/Width 13 ");
+    const std::size_t second = file.find("/Width 11 ");
+    const std::size_t third = file.find("/Width 12 ");
+    EXPECT_TRUE(first < second && second < third && third != std::string::npos);
+  }
+  std::vector<std::string> names = dir.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.pdf", "out.ps"}));
+  const std::vector<std::uint8_t> pdf = ReadFile(dir.File("out.pdf"));
+  EXPECT_NE(std::string(pdf.begin(), pdf.end()).find("/Count 3 >>"), std::string::npos);
+  const std::vector<std::uint8_t> ps = ReadFile(dir.File("out.ps"));
+  EXPECT_NE(std::string(ps.begin(), ps.end()).find("%%Pages: 3\n"), std::string::npos);
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
 TEST_F(OutputListTest, SeveralSelectedEntriesGoToNumberedFilesInListOrder) {
   for (int width = 11; width <= 15; ++width) AddImage(width);
   SelectInOrder({4, 1});
@@ -127,9 +153,11 @@ TEST_F(OutputListTest, ATypedNameTakesTheSelectedFiltersExtension) {
   const TFileDialogRequest& request = app.dialogs.requests[0];
   EXPECT_EQ(request.kind, TFileDialogRequest::Kind::Save);
   EXPECT_EQ(request.filterIndex, kJpegFilter);
-  ASSERT_EQ(request.filters.size(), 7u);
+  ASSERT_EQ(request.filters.size(), 9u);
   EXPECT_EQ(request.filters[kTiffFilter].text, QStringLiteral("TIFF Bitmap (TIF)"));
   EXPECT_EQ(request.filters[6].text, QStringLiteral("OS/2 Bitmap (BMP)"));
+  EXPECT_EQ(request.filters[7].text, QStringLiteral("JPEG2000 (JP2)"));
+  EXPECT_EQ(request.filters[8].text, QStringLiteral("JPEG2000 Code Stream (J2K)"));
   // With the preselected JPEG filter the name becomes result.jpg.
   SaveAs(dir.File("result"));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"result.jpg", "result.tif"}));
@@ -201,11 +229,11 @@ TEST_F(OutputListTest, ASaveIntoAMissingFolderNamesTheFile) {
 
 TEST_F(OutputListTest, AWriterThatFailsLeavesTheOldFileAndSaysSo) {
   AddImage(11);
-  const std::string target = dir.File("photo.tga");  // no Targa writer is built
+  const std::string target = dir.File("photo.dcm");  // no DICOM writer is built
   WriteFile(target, {1, 2, 3});
   SaveAs(target);
   ASSERT_EQ(app.messages.shown.size(), 1u);
-  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("photo.tga")));
+  EXPECT_TRUE(app.messages.shown[0].text.contains(QStringLiteral("photo.dcm")));
   EXPECT_EQ(ReadFile(target), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -32,11 +31,13 @@ const char* const kInputs[] = {
 
 struct SavedAs {
   const char* extension;
-  int filter;  // of the save dialog; -1: typed with the name
+  int filter;  // of the save dialog; -1: the name is typed with its extension
   bool keepsAlpha;
 };
 const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true}, {"png", 4, true},
-                            {"ico", -1, true}, {"psd", -1, true}, {"dcx", -1, false}};
+                            {"tga", -1, true}, {"ppm", -1, true}, {"jp2", 7, true},
+                            {"j2k", 8, true}, {"ico", -1, true}, {"psd", -1, true},
+                            {"dcx", -1, false}};
 
 struct ViewState {
   Bytes pixels;
@@ -83,8 +84,11 @@ TEST_P(ProtectedRoadTest, DecryptingTheSavedFileGivesBackPixelsAlphaAndText) {
     app.form().bt_Crypt->click();
     ASSERT_NE(PixelBytes(app.form().ImageView1->ViewBitmap()), before.pixels);
     app.form().bt_AddToOutput->click();
-    const std::string typed = output.filter < 0 ? saved : dir.File("protected");
-    app.dialogs.Answer(QString::fromStdString(typed), std::max(output.filter, 0));
+    if (output.filter < 0) {
+      app.dialogs.Answer(QString::fromStdString(saved));
+    } else {
+      app.dialogs.Answer(QString::fromStdString(dir.File("protected")), output.filter);
+    }
     app.form().bt_SaveAs->click();
     ASSERT_TRUE(app.messages.shown.empty()) << app.messages.shown[0].text.toStdString();
   }

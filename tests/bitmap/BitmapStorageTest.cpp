@@ -301,6 +301,42 @@ TEST_F(BitmapStorage, ResizingKeepsTheTopLeftContent) {
   }
 }
 
+// Rows laid anew (over the same memory block when it has room) must stay
+// apart and reachable, with the palette and the alpha plane following.
+TEST_F(BitmapStorage, HeightWithoutKeptRowsGivesDistinctRowsAndKeepsPalette) {
+  struct Case {
+    int width, height, newHeight;
+    TPxPixelFormat format;
+    bool file;
+  };
+  const Case cases[] = {
+      {6000, 40, 41, px24RGB, false},  // one row more: the block's room
+      {8, 30, 300, px1g, false},       // more rows than the room: a new block
+      {33, 20, 19, px8p, false},
+      {33, 20, 3, px8p, false},        // far smaller: a new block
+      {10, 8, 12, px8p, true},
+  };
+  for (const Case& c : cases) {
+    TPxBitmap bitmap;
+    if (c.file) InTempFile(bitmap);
+    ASSERT_TRUE(bitmap.Allocate(c.width, c.height, c.format));
+    bitmap.SetPaletteEntry(3, TPxRGB{9, 8, 7});
+    bitmap.AlphaChannel();
+    bitmap.SetHeightDiscardingRows(c.newHeight);
+    ASSERT_EQ(bitmap.Height(), c.newHeight) << c.width;
+    FillPattern(bitmap);
+    EXPECT_TRUE(HasPattern(bitmap)) << c.width << " " << c.newHeight;
+    ASSERT_EQ(bitmap.AlphaChannel()->Height(), c.newHeight);
+    FillPattern(*bitmap.AlphaChannel());
+    EXPECT_TRUE(HasPattern(*bitmap.AlphaChannel()));
+    if (c.format == px8p) {
+      TPxRGB entry;
+      bitmap.GetPaletteEntry(3, entry);
+      EXPECT_EQ(entry, (TPxRGB{9, 8, 7}));
+    }
+  }
+}
+
 TEST_F(BitmapStorage, FormatWidthAndHeightCanBeSetOneAfterTheOther) {
   TPxBitmap bitmap;
   bitmap.SetPixelFormat(px24RGB);

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "Oracle.h"
+#include "bitmap/PixelRows.h"
 #include "codecs/gif/GifTestSupport.h"
+#include "io/FileTypes.h"
 #include "io/TestImages.h"
 
 extern char** environ;
@@ -161,6 +163,7 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
       {{"hide", "-t", "x", input_, dir_.File("out.pcx"), "--set", "BitsPerSample=8", "--set", "SamplesPerPixel=1"}},
       {{"erase", input_, dir_.File("out.tif"), "--set", "TiffCompression=7"}},
       {{"decrypt", "-k", "k", input_, dir_.File("out.jpg")}},
+      {{"encrypt", "-k", "k", input_, dir_.File("out.jp2"), "--set", "Jpeg2000Rate=20"}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.arguments.back());
@@ -173,6 +176,28 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
   EXPECT_EQ(Run({"decrypt", "-k", "k", sealed, dir_.File("plain.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"convert", sealed, dir_.File("converted.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.png")}).exitCode, 0);
+  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.j2k")}).exitCode, 0);
+}
+
+TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
+  const struct {
+    const char* name;
+    const char* fileType;
+    const char* field;
+  } cases[] = {
+      {"p.jp2", "FileType=13\n", "Jpeg2000Rate=0\n"},
+      {"p.j2k", "FileType=14\n", "Jpeg2000Rate=0\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string converted = dir_.File(c.name);
+    const std::string back = dir_.File(std::string(c.name) + ".bmp");
+    ASSERT_EQ(Run({"convert", input_, converted}).exitCode, 0) << c.name;
+    const std::string info = Run({"info", converted}).out;
+    EXPECT_NE(info.find(c.fileType), std::string::npos) << info;
+    EXPECT_NE(info.find(c.field), std::string::npos) << info;
+    ASSERT_EQ(Run({"convert", converted, back}).exitCode, 0) << c.name;
+    EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_)) << c.name;
+  }
 }
 
 TEST_F(CliTest, HideRevealAndErase) {
@@ -271,6 +296,41 @@ TEST_F(CliTest, EveryGifFrameIsOneImage) {
   }
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(CliTest, PdfAndPostScriptNamesGetOnePagePerImageInOneFile) {
+  GifFile file;
+  file.screenWidth = 4;
+  file.screenHeight = 3;
+  file.globalTable = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  for (int i = 0; i < 3; ++i) file.frames.push_back(GifFrame{.indices = {static_cast<std::uint8_t>(i)}});
+  const std::string gif = dir_.File("anim.gif");
+  WriteFile(gif, file.Build());
+  ASSERT_EQ(Run({"convert", gif, dir_.File("list.pdf")}).exitCode, 0);
+  ASSERT_EQ(Run({"convert", gif, dir_.File("list.ps")}).exitCode, 0);
+  ASSERT_EQ(Run({"convert", input_, dir_.File("one.pdf")}).exitCode, 0);
+  EXPECT_EQ(Count(ReadFile(dir_.File("list.pdf")), "/Type /Page "), 3u);
+  EXPECT_NE(ReadFile(dir_.File("list.pdf")).find("/Count 3 >>"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_.File("list.ps")).find("%%Pages: 3\n"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_.File("one.pdf")).find("/Count 1 >>"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("1_list.pdf")));
+}
+
+TEST_F(CliTest, ProtectedPagesMustBeLosslessUnlessLossIsAllowed) {
+  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("enc.pdf")}).exitCode, 0);
+  ExpectFailure(Run({"encrypt", "-k", "k", "--set", "PdfCompression=1", input_, dir_.File("dct.pdf")}), 1,
+                "dct.pdf");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("dct.pdf")));
+  const CliResult allowed =
+      Run({"encrypt", "-k", "k", "--allow-lossy", "--set", "PsCompression=1", input_, dir_.File("dct.ps")});
+  EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+  EXPECT_NE(ReadFile(dir_.File("dct.ps")).find("/DCTDecode VeilpixImage"), std::string::npos);
+}
+
 TEST_F(CliTest, IconPhotoshopAndMultiPagePcxFilesRoundTripThroughInfoAndConvert) {
   const struct {
     const char* name;
@@ -332,6 +392,61 @@ TEST_F(CliTest, SetChangesTheSavedRecord) {
   const std::string info = Run({"info", rle}).out;
   EXPECT_NE(info.find("BmpCompression=1\n"), std::string::npos) << info;
   EXPECT_NE(info.find("BitsPerSample=8\nSamplesPerPixel=1\n"), std::string::npos) << info;
+}
+
+TEST_F(CliTest, ColorManagedLoadsTurnAnEmbeddedProfileIntoSrgb) {
+  const std::string profile = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+  if (!HaveImageMagick() || !std::filesystem::exists(profile)) GTEST_SKIP() << "no tools";
+  const std::string tagged = dir_.File("tagged.png");
+  const std::string command =
+      std::string(kImageMagick) + " " + input_ + " -profile " + profile + " " + tagged;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string plain = dir_.File("plain.bmp");
+  const std::string managed = dir_.File("managed.bmp");
+  ASSERT_EQ(Run({"convert", tagged, plain}).exitCode, 0);
+  const CliResult result = Run({"convert", "--color-managed", tagged, managed});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(PixelBytes(*LoadImage(plain)), PixelBytes(*original_));
+  EXPECT_NE(PixelBytes(*LoadImage(managed)), PixelBytes(*original_));
+  EXPECT_NE(Run({"--help"}).out.find("--color-managed"), std::string::npos);
+}
+
+TEST_F(CliTest, EveryTargaPixmapAndWirelessBitmapExtensionConvertsAndShowsInfo) {
+  // A wireless bitmap keeps one bit per pixel; the others keep every byte.
+  // WIN and PAM are names to save under only: their files are read as TGA and PPM.
+  const struct {
+    const char* extension;
+    const char* readAs;
+    int fileType;
+    const char* field;  // a line of the format's own fields, or ""
+    bool keepsColour;
+  } cases[] = {
+      {"tga", "tga", ftTGA, "TgaRle=true\n", true},     {"targa", "targa", ftTGA, "TgaRle=true\n", true},
+      {"vda", "vda", ftTGA, "TgaRle=true\n", true},     {"icb", "icb", ftTGA, "TgaRle=true\n", true},
+      {"vst", "vst", ftTGA, "TgaRle=true\n", true},     {"pix", "pix", ftTGA, "TgaRle=true\n", true},
+      {"win", "tga", ftTGA, "TgaRle=true\n", true},     {"pxm", "pxm", ftPXM, "PxmPlain=false\n", true},
+      {"ppm", "ppm", ftPXM, "PxmPlain=false\n", true},  {"pgm", "pgm", ftPXM, "PxmPlain=false\n", true},
+      {"pbm", "pbm", ftPXM, "PxmPlain=false\n", true},  {"pam", "ppm", ftPXM, "PxmPlain=false\n", true},
+      {"wbmp", "wbmp", ftWBMP, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    const std::string converted = dir_.File(std::string("out.") + c.extension);
+    const CliResult convert = Run({"convert", input_, converted});
+    ASSERT_EQ(convert.exitCode, 0) << convert.err;
+    const std::string read = dir_.File(std::string("read_") + c.extension + "." + c.readAs);
+    std::filesystem::copy_file(converted, read);
+    const CliResult info = Run({"info", read});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("FileType=" + std::to_string(c.fileType) + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Width=24\nHeight=10\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(c.field), std::string::npos) << info.out;
+    const std::string back = dir_.File(std::string("back_") + c.extension + ".bmp");
+    ASSERT_EQ(Run({"convert", read, back}).exitCode, 0);
+    if (c.keepsColour) {
+      EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_));
+    }
+  }
 }
 
 TEST_F(CliTest, GenkeyPrintsAndWritesAPrivateKeyFile) {

@@ -78,7 +78,7 @@ class TRgbaOracle : public testing::Test {
     const std::string out = Path("pillow.rgba");
     WriteFile(in, file);
     Decoded decoded;
-    std::istringstream(RunOracle("rgba_pixels.py", "decode " + in + " " + std::to_string(index) +
+    std::istringstream(RunOracle("container_pixels.py", "decode " + in + " " + std::to_string(index) +
                                                        " " + out)) >>
         decoded.width >> decoded.height;
     decoded.rgba = ReadFile(out);
@@ -91,7 +91,7 @@ class TRgbaOracle : public testing::Test {
     const std::string in = Path("pillow-in.rgba");
     const std::string out = Path("pillow-out." + extension);
     WriteFile(in, rgba);
-    RunOracle("rgba_pixels.py", command + " " + std::to_string(width) + " " +
+    RunOracle("container_pixels.py", command + " " + std::to_string(width) + " " +
                                     std::to_string(height) + " " + in + " " + out);
     return ReadFile(out);
   }

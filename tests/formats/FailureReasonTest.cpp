@@ -163,7 +163,7 @@ TEST(FailureReason, EveryEarlyExitOfTheFramesRunsTheFinishStep) {
   const Exit exits[] = {
       {"save without a name", [](TImageIO& io, const std::string&) { io.SaveToFile(""); }},
       {"save to an unknown extension", [](TImageIO& io, const std::string& f) { io.SaveToFile(f + ".xyz"); }},
-      {"save without a writer", [](TImageIO& io, const std::string& f) { io.SaveToFile(f + ".tga"); }},
+      {"save without a writer", [](TImageIO& io, const std::string& f) { io.SaveToFile(f + ".dcm"); }},
       {"load by extension without a bitmap",
        [](TImageIO& io, const std::string& f) {
          io.SetAttachedBitmap(nullptr);

@@ -206,6 +206,7 @@ TEST(DetectStreamFormat, EachProbeAndItsBoundary) {
       {"pixmap with comment", Text("P6\n# made by hand\n4 3\n255\n"), ftPXM},
       {"ASCII bitmap", Text("P1 4 3 0101"), ftPXM},
       {"pixmap P7", Text("P7\n4 3\n255\n"), ftUnknown},
+      {"arbitrary map", Text("P7\n# made by hand\nWIDTH 4\nHEIGHT 3\n"), ftPXM},
       {"pixmap of zero width", Text("P6\n0 3\n255\n"), ftUnknown},
       {"pixmap size on line 500", Text("P6\n" + CommentLines(498) + "4 3\n"), ftPXM},
       {"pixmap size on line 502", Text("P6\n" + CommentLines(500) + "4 3\n"), ftUnknown},

@@ -52,7 +52,8 @@ TEST(FormatList, ExtensionsAreFoundInAnyCaseWithOrWithoutTheDot) {
   EXPECT_TRUE(ExtensionListHas("TIF;TIFF", ".tiff"));
 }
 
-// Every extension of a format that writes saves in that format and reads back.
+// Every extension of a format that writes saves in that format and, when the
+// format reads, reads back.
 TEST(FormatList, EveryWritableExtensionSavesAndLoadsBack) {
   TempDirectory dir;
   const auto bitmap = PatternBitmap(5, 4, px24RGB);
@@ -66,11 +67,13 @@ TEST(FormatList, EveryWritableExtensionSavesAndLoadsBack) {
       TImageIO io(bitmap.get());
       io.SaveToFile(path);
       ASSERT_FALSE(io.Aborting()) << path << ": " << io.LastError();
-      EXPECT_EQ(DetectFileFormat(path, false), format->id) << path;
+      ++saved;
+      if (format->load == nullptr) continue;  // written only: PostScript, PDF
+      // A format without a content probe (the wireless bitmap) loads by its extension.
+      EXPECT_EQ(DetectFileFormat(path, false), format->probes.empty() ? ftUnknown : format->id) << path;
       const auto loaded = LoadImage(path);
       EXPECT_EQ(loaded->Width(), 5) << path;
       EXPECT_EQ(loaded->Height(), 4) << path;
-      ++saved;
     }
   }
   EXPECT_GE(saved, 16);  // the extensions of TIFF, GIF, JPEG, PCX, BMP and PNG at least

@@ -23,6 +23,9 @@ const GoodCase kGood[] = {
     {"PngInterlaced", "true", [](const auto& p) { return p.PngInterlaced; }},
     {"JpegProgressive", "1", [](const auto& p) { return p.JpegProgressive; }},
     {"PcxCompression", "0", [](const auto& p) { return p.PcxCompression == 0; }},
+    {"PdfCompression", "1", [](const auto& p) { return p.PdfCompression == 1; }},
+    {"TgaRle", "false", [](const auto& p) { return !p.TgaRle; }},
+    {"PxmPlain", "1", [](const auto& p) { return p.PxmPlain; }},
     {"TiffDocumentName", "scan 1", [](const auto& p) { return p.TiffDocumentName == "scan 1"; }},
     {"ExifMake", "", [](const auto& p) { return p.ExifMake.empty(); }},
     {"GifVersion", "GIF87a", [](const auto& p) { return p.GifVersion == "GIF87a"; }},
@@ -93,7 +96,8 @@ TEST(IOParamFieldsTest, ListedValuesSetBackToTheSameRecord) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
+        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
+        TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps}) {
     const auto lines = ListIOParams(source, g);
     ASSERT_FALSE(lines.empty());

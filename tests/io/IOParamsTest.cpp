@@ -35,7 +35,8 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
+        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
+        TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
@@ -67,6 +68,7 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifScreenWidth", "0"}, {"GifScreenHeight", "0"}, {"GifAspectRatio", "0"},
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
+    {"TgaRle", "true"}, {"PxmPlain", "false"}, {"Jpeg2000Rate", "0"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -254,9 +256,14 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.BmpAlpha = true;
   source.PcxVersion = 3;
   source.PcxCompression = 0;
+  source.TgaRle = false;
+  source.PxmPlain = true;
   source.PngInterlaced = true;
   source.PngFilter = 2;
   source.PngCompressionLevel = 9;
+  source.Jpeg2000Rate = 20;
+  source.PsCompression = 2;
+  source.PdfCompression = 1;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -277,7 +284,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "TiffJpegColorSpace", "TiffFillOrder", "TiffZipLevel", "GifInterlaced", "JpegColorSpace",
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
-        "PcxCompression", "PngInterlaced", "PngFilter", "PngCompressionLevel"}) {
+        "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
+        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }

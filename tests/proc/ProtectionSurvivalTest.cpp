@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codecs/pspdf/PageImage.h"
 #include "io/TestImages.h"
 #include "proc/ImageSeal.h"
 
@@ -32,7 +33,11 @@ const Case kCases[] = {
     {"png palette", ftPNG, 8, 1, tcNone, false, false},
     {"bmp 1-bit", ftBMP, 1, 1, tcNone, false, false},
     {"bmp with alpha", ftBMP, 8, 3, tcNone, true, true},  // the colour plane survives
-    {"targa, not known", ftTGA, 8, 3, tcNone, false, false},
+    {"targa with alpha", ftTGA, 8, 3, tcNone, true, true},
+    {"pixmap with alpha", ftPXM, 8, 3, tcNone, true, true},
+    {"targa read from a mapped file", ftTGA, 8, 1, tcNone, false, true},
+    {"pixmap read from a gray file", ftPXM, 8, 1, tcNone, false, true},
+    {"wireless bitmap, not known", ftWBMP, 1, 1, tcNone, false, false},
 };
 
 TEST(ProtectionSurvivalTest, OnlyLosslessSettingsKeepEveryPixelByte) {
@@ -66,6 +71,44 @@ TEST(ProtectionSurvivalTest, FileNamesChooseTheFormatByExtension) {
   EXPECT_EQ(ProtectionLossReasonForFile("out.tif", params, *image), "");
   EXPECT_EQ(ProtectionLossReasonForFile("out.png", params, *image), "");
   EXPECT_EQ(ProtectionLossReasonForFile("out.xyz", params, *image), "");  // writes nothing at all
+}
+
+TEST(ProtectionSurvivalTest, PagesKeepPixelBytesWithLosslessDataOfTheImagesOwnSamples) {
+  const struct {
+    const char* name;
+    TPxFileType type;
+    std::uint8_t compression;
+    TPxPixelFormat format;
+    bool keeps;
+  } cases[] = {
+      {"pdf flate", ftPDF, pcFlate, px24RGB, true},
+      {"ps lzw gray", ftPS, pcLzw, px8g, true},
+      {"pdf flate indexed", ftPDF, pcFlate, px8p, true},
+      {"ps flate cmyk", ftPS, pcFlate, pxCMYK, true},
+      {"pdf dct", ftPDF, pcDct, px24RGB, false},
+      {"ps dct", ftPS, pcDct, px8g, false},
+      {"pdf dct on 1-bit, written flate", ftPDF, pcDct, px1g, true},
+      {"pdf 16-bit gray, written 8-bit", ftPDF, pcFlate, px16g, false},
+      {"ps unknown compression", ftPS, 9, px24RGB, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = PatternBitmap(8, 8, c.format);
+    TPxIOParams params;
+    params.PsCompression = params.PdfCompression = c.compression;
+    // A page holds the image's samples whatever depth the record names.
+    params.BitsPerSample = params.SamplesPerPixel = 1;
+    EXPECT_EQ(ProtectionLossReason(c.type, params, *image).empty(), c.keeps);
+  }
+}
+
+TEST(ProtectionSurvivalTest, OnlyPdfPagesKeepTheAlphaOfASealedImage) {
+  auto image = PatternBitmap(8, 8, px24RGB);
+  image->AlphaChannel();
+  ASSERT_TRUE(SealBitmap(*image, TPxSealKey::FromBytes({1}, {2}, DefaultSealLimits())));
+  const TPxIOParams params;
+  EXPECT_EQ(ProtectionLossReason(ftPDF, params, *image), "");
+  EXPECT_NE(ProtectionLossReason(ftPS, params, *image).find("alpha"), std::string::npos);
 }
 
 }  // namespace

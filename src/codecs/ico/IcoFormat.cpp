@@ -1,5 +1,8 @@
 // Windows icons and cursors: registry facts, probes, codec and page entries.
+#include <string>
+
 #include "base/Endian.h"
+#include "bitmap/Bitmap.h"
 #include "codecs/ico/Ico.h"
 #include "io/FormatDeclaration.h"
 
@@ -17,6 +20,22 @@ void LoadIco(TPxCodecCall& call) { ReadIcoPage(call); }
 
 void SaveIco(TPxCodecCall& call) {
   WriteIcoStream(call.stream, call.bitmap, call.params, call.progress);
+}
+
+// The writer stores 8-bit red, green, blue and alpha samples whatever the
+// record says: pixels of other formats are converted.
+std::string IcoLossReason(const TPxIOParams&, const TPxBitmap& image) {
+  switch (image.PixelFormat()) {
+    case px1g:
+    case px8p:
+    case px8g:
+    case px24RGB:
+    case px32RGB:
+      return {};
+    default:
+      return std::string("an icon stores 8-bit colour samples, not the image's ") +
+             PixelFormatName(image.PixelFormat()) + " pixels";
+  }
 }
 
 // Icons and cursors share their header; only the type word differs.
@@ -61,6 +80,7 @@ extern const TPxFormatDeclaration kIconFormat = {
     .probes = kIconProbes,
     .frames = TPxFrameLoad::pages,
     .readPage = ReadIcoPage,
+    .lossReason = IcoLossReason,
 };
 
 extern const TPxFormatDeclaration kCursorFormat = {

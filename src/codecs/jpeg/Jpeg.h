@@ -18,6 +18,7 @@ struct TPxJpegReadOptions {
   bool nativeFormat = false;   // gray and CMYK images keep their pixel format
   int lineLimit = -1;          // rows to decode; < 0 every row
   bool readIccProfile = true;  // the APP2 profile into the record
+  bool applyIcc = true;        // colour management may apply the record's profile
   bool invertCmyk = false;     // CMYK samples are stored inverted (TIFF pages)
   bool readMetadata = true;    // IPTC, EXIF and XMP into the record
   bool rawYCbCr = false;       // three components decoded as stored, unconverted

@@ -12,6 +12,7 @@
 #include "codecs/jpeg/JpegProbe.h"
 #include "codecs/jpeg/JpegSegments.h"
 #include "io/ColorConversion.h"
+#include "io/ColorManagement.h"
 
 namespace {
 
@@ -91,6 +92,7 @@ class JpegReader {
   void RowsMissing();
   void KeepMarkers();
   void Finish();
+  void MarkIccApplied();
 
   TPxStream& stream_;
   TPxStream* tables_;
@@ -105,6 +107,7 @@ class JpegReader {
   JpegSource tableSource_{};
   bool created_ = false;
   int rows_ = 0;
+  int iccKind_ = -1;             // the ConvertColorRow kind of rows a profile may apply to
   std::vector<JSAMPLE> buffer_;  // one row when the bitmap cannot take it directly
 };
 
@@ -123,6 +126,7 @@ int JpegReader::Read() {
     }
   }
   Decode();
+  MarkIccApplied();
   if (created_ && error_.pub.num_warnings != 0) {
     params_.JpegWarningCount = static_cast<int>(error_.pub.num_warnings);
     params_.JpegWarningCode = error_.warningCode;
@@ -245,8 +249,13 @@ bool JpegReader::Allocate() {
   if (options_.nativeFormat && info_.out_color_space == JCS_GRAYSCALE) format = px8g;
   if (options_.nativeFormat && info_.out_color_space == JCS_CMYK) format = pxCMYK;
   if (!bitmap_.Allocate(width, height, format)) return false;
-  const bool direct = (format == px8g || format == pxCMYK || info_.out_color_space == JCS_EXT_BGR ||
-                       info_.out_color_space == JCS_YCbCr);
+  // With colour management on, colour rows pass through the record's profile.
+  const bool managed =
+      options_.applyIcc && ColorManagementOn() && params_.InputIccProfile.IsLoaded();
+  if (format == px24RGB && info_.out_color_space == JCS_CMYK) iccKind_ = ckCmyk;
+  if (managed && info_.out_color_space == JCS_EXT_BGR) iccKind_ = ckBgr;
+  const bool direct = (format == px8g || format == pxCMYK || info_.out_color_space == JCS_YCbCr ||
+                       (info_.out_color_space == JCS_EXT_BGR && iccKind_ != ckBgr));
   if (!direct) {
     buffer_.resize(std::size_t{info_.output_width} * info_.output_components);
     if (info_.out_color_space != JCS_GRAYSCALE && info_.out_color_space != JCS_CMYK)
@@ -284,8 +293,19 @@ void JpegReader::ReadRow(std::uint8_t* row) {
     if (options_.invertCmyk) {
       for (JSAMPLE& v : buffer_) v = static_cast<JSAMPLE>(255 - v);
     }
-    ConvertColorRow(buffer_.data(), ckCmyk, row, &params_, width, ckBgr);
+    ConvertColorRow(buffer_.data(), ckCmyk, row, options_.applyIcc ? &params_ : nullptr, width,
+                    ckBgr);
+  } else if (info_.out_color_space == JCS_EXT_BGR) {
+    ConvertColorRow(buffer_.data(), ckBgr, row, &params_, width, ckBgr);
   }
+}
+
+// A profile applied to the pixels no longer describes them: it is marked so,
+// and its APP2 segments are not written again.
+void JpegReader::MarkIccApplied() {
+  if (!options_.applyIcc || iccKind_ < 0 || !MarkIccProfileApplied(params_, iccKind_)) return;
+  std::erase_if(params_.JpegMarkers,
+                [](const TPxMarker& marker) { return marker.Marker == kJpegApp2; });
 }
 
 // Every kept segment in file order but the first APP0 (the JFIF header).

@@ -10,6 +10,7 @@
 
 #include "codecs/png/Png.h"
 #include "codecs/png/PngCallbacks.h"
+#include "io/ColorManagement.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ class PngReader {
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context_, PngError, PngWarning);
     if (png_ != nullptr) info_ = png_create_info_struct(png_);
     if (png_ == nullptr || info_ == nullptr) return progress_.Fail("PNG: the library cannot start");
-    if (!ReadImage()) progress_.Fail("PNG: the file is damaged");
+    if (!ReadImage()) return progress_.Fail("PNG: the file is damaged");
+    if (!headerOnly_ && !progress_.IsAborting()) ApplyInputIccProfile(bitmap_, params_);
   }
 
  private:
@@ -47,6 +49,7 @@ class PngReader {
   void RequestTransformations();
   void FillParams();
   void ReadText();
+  void ReadIccProfile();
   void ReadBackground();
   bool Plausible() const;
   bool AllocateBitmap();
@@ -88,6 +91,7 @@ bool PngReader::ReadImage() {
   depth_ = png_get_bit_depth(png_, info_);
   colourType_ = png_get_color_type(png_, info_);
   ReadText();
+  ReadIccProfile();
   ReadBackground();
   RequestTransformations();
   passes_ = png_set_interlace_handling(png_);
@@ -119,6 +123,20 @@ void PngReader::ReadText() {
     params_.PngTexts.emplace_back(texts[i].text != nullptr ? texts[i].text : "",
                                   texts[i].text != nullptr ? texts[i].text_length : 0);
   }
+}
+
+// The iCCP chunk as the record's input profile (libpng bounds its size).
+void PngReader::ReadIccProfile() {
+  params_.InputIccProfile.Clear();
+  png_charp name = nullptr;
+  int compression = 0;
+  png_bytep profile = nullptr;
+  png_uint_32 length = 0;
+  if (png_get_iCCP(png_, info_, &name, &compression, &profile, &length) == 0 ||
+      profile == nullptr) {
+    return;
+  }
+  params_.InputIccProfile.Data.assign(profile, profile + length);
 }
 
 void PngReader::ReadBackground() {

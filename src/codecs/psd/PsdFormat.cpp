@@ -1,5 +1,8 @@
 // The Photoshop format: registry facts, probe and codec entries.
+#include <string>
+
 #include "base/Endian.h"
+#include "bitmap/Bitmap.h"
 #include "codecs/psd/Psd.h"
 #include "io/FormatDeclaration.h"
 
@@ -19,6 +22,23 @@ void LoadPsd(TPxCodecCall& call) {
 
 void SavePsd(TPxCodecCall& call) {
   WritePsdStream(call.stream, call.bitmap, call.params, call.progress);
+}
+
+// The writer stores gray (8 or 16 bits) or 8-bit RGB whatever the record
+// says: pixels of other formats are converted.
+std::string PsdLossReason(const TPxIOParams&, const TPxBitmap& image) {
+  switch (image.PixelFormat()) {
+    case px1g:
+    case px8p:
+    case px8g:
+    case px16g:
+    case px24RGB:
+    case px32RGB:
+      return {};
+    default:
+      return std::string("a Photoshop file is written as gray or 8-bit RGB, not as the image's ") +
+             PixelFormatName(image.PixelFormat()) + " pixels";
+  }
 }
 
 bool ProbePhotoshop(const TPxProbeInput& in) {
@@ -47,4 +67,5 @@ extern const TPxFormatDeclaration kPhotoshopFormat = {
     .load = LoadPsd,
     .save = SavePsd,
     .probes = kProbes,
+    .lossReason = PsdLossReason,
 };

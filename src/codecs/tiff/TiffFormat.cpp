@@ -4,6 +4,7 @@
 #include "codecs/tiff/TiffReader.h"
 #include "codecs/tiff/TiffWriter.h"
 #include "io/FormatDeclaration.h"
+#include "io/IOParams.h"
 #include "io/StreamHeader.h"
 
 namespace {
@@ -34,6 +35,12 @@ bool IsPlainTiff(const TPxProbeInput& in) {
 
 constexpr TPxFormatProbe kProbes[] = {{7, IsTiffStreamHeader}, {9, IsPlainTiff}};
 
+std::string TiffLossReason(const TPxIOParams& params, const TPxBitmap& image) {
+  if (params.TiffCompression == tcJpeg || params.TiffCompression == tcOldJpeg)
+    return "TIFF with JPEG compression changes pixel bytes";
+  return RecordDepthLossReason(params, image);
+}
+
 }  // namespace
 
 extern const TPxFormatDeclaration kTiffFormat = {
@@ -52,4 +59,5 @@ extern const TPxFormatDeclaration kTiffFormat = {
     .frames = TPxFrameLoad::pages,
     .readPage = ReadTiffPage,
     .writePage = WriteTiffPage,
+    .lossReason = TiffLossReason,
 };

@@ -109,6 +109,7 @@ int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOPara
   }
   const TRecordKeeper keep(record);
   const TPxJpegReadOptions options{.lineLimit = block.lineLimit,
+                                   .applyIcc = false,
                                    .invertCmyk = true,
                                    .readMetadata = false,
                                    .rawYCbCr = block.rawRgb};

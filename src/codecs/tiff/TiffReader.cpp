@@ -15,6 +15,8 @@
 #include "codecs/tiff/TiffLayout.h"
 #include "codecs/tiff/TiffPhotometric.h"
 #include "codecs/tiff/TiffStripDecoder.h"
+#include "io/ColorConversion.h"
+#include "io/ColorManagement.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"
@@ -224,6 +226,27 @@ void DecodePage(const TPxTiffFile& file, const TPxTiffIfd& ifd, const TPxTiffLay
   }
 }
 
+// The ConvertColorRow kind of the page's colour rows; -1 when its rows do
+// not pass through it.
+int ColourRowKind(const TPxTiffLayout& layout, TPxPixelFormat format) {
+  if (format != px24RGB) return -1;
+  if (layout.photometric == kTiffRgb && layout.samples >= 3) return ckRgb;
+  if (layout.photometric == kTiffSeparated && layout.samples >= 4) return ckCmyk;
+  return -1;
+}
+
+// With colour management on, the page's profile turns its colours into
+// sRGB: row by row on their way into the bitmap, or at once for a page of
+// JPEG blocks. An applied profile is marked so that no writer embeds it.
+void ApplyIccProfile(const TPxTiffLayout& layout, TPxBitmap& bitmap, TPxIOParams& params) {
+  if (IsJpegPage(layout)) {
+    ApplyInputIccProfile(bitmap, params);
+    return;
+  }
+  const int kind = ColourRowKind(layout, bitmap.PixelFormat());
+  if (kind >= 0) MarkIccProfileApplied(params, kind);
+}
+
 // Turns the page and its alpha mask upright; the orientation becomes 1.
 void TurnUpright(TPxBitmap& bitmap, TPxMask* mask, TPxIOParams& params, TPxIOProgress& progress) {
   const int orientation = params.TiffOrientation;
@@ -308,6 +331,7 @@ void ReadTiffStream(TPxBitmap* bitmap, TPxStream& stream, int& pageCount,
     }
   }
   DecodePage(file, *ifd, layout, *bitmap, mask, params, progress);
+  if (params != nullptr) ApplyIccProfile(layout, *bitmap, *params);
   if (params != nullptr && params->TiffAutoRotate && !progress.IsAborting()) {
     TurnUpright(*bitmap, mask, *params, progress);
   }
