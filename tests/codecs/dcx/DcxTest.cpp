@@ -45,7 +45,36 @@ Bytes SavePages(const std::vector<Bytes>& images, int width, int height, int bit
   return aborting ? Bytes{} : stream.Data();
 }
 
-class DcxOracle : public TRgbaOracle {};
+// Page `page` alone, as a PCX file: from its offset to the next page's or
+// the end of the file.
+Bytes PageAlone(const Bytes& file, int page) {
+  const std::size_t entry = 4 + 4 * static_cast<std::size_t>(page);
+  const std::uint32_t begin = LoadLE32(&file.at(entry));
+  const std::uint32_t next = LoadLE32(&file.at(entry + 4));
+  return Bytes(file.begin() + begin, next != 0 ? file.begin() + next : file.end());
+}
+
+// A PCX page of one plane of `bits` bits.
+bool HasOnePlaneOf(const Bytes& page, int bits) { return page.at(3) == bits && page.at(65) == 1; }
+
+// Red, green and blue turned over; alpha kept.
+Bytes Inverted(Bytes rgba) {
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    if (i % 4 != 3) rgba[i] = static_cast<std::uint8_t>(255 - rgba[i]);
+  }
+  return rgba;
+}
+
+class DcxOracle : public TRgbaOracle {
+ protected:
+  // Pillow's multi-page PCX reader takes an 8-bit page's palette from the
+  // end of the whole file and its pixels from byte 128 of the file, as if
+  // the page were a file of its own: such a page goes to Pillow alone.
+  Decoded PillowDecodePage(const Bytes& file, int page) {
+    const Bytes alone = PageAlone(file, page);
+    return HasOnePlaneOf(alone, 8) ? PillowDecode(alone, 0) : PillowDecode(file, page);
+  }
+};
 
 constexpr int kWidth = 21;
 constexpr int kHeight = 9;
@@ -66,9 +95,17 @@ TEST_F(DcxOracle, PagesWrittenByImageMagickLoadWithItsAndPillowsPixels) {
       const auto ours = LoadPage(file, page);
       ASSERT_FALSE(ours->aborting) << ours->reason;
       EXPECT_EQ(ours->count, 2);
-      EXPECT_EQ(RgbaDump(ours->bitmap), MagickDecode(file, "DCX", page).rgba);
-      EXPECT_EQ(RgbaDump(ours->bitmap), PillowDecode(file, page).rgba);
-      EXPECT_EQ(RgbaDump(ours->bitmap), page == 0 ? first : second);
+      const Bytes pixels = RgbaDump(ours->bitmap);
+      EXPECT_EQ(pixels, PillowDecodePage(file, page).rgba) << "Pillow";
+      // ImageMagick stores a 1-bit page with a clear bit for white, against
+      // the page's palette (0 black, 1 white) and Pillow, and reads it back
+      // the same way: its pixels are ours turned over.
+      const bool magickInverts = HasOnePlaneOf(PageAlone(file, page), 1);
+      const Bytes expected = page == 0 ? first : second;
+      EXPECT_EQ(pixels, magickInverts ? Inverted(MagickDecode(file, "DCX", page).rgba)
+                                      : MagickDecode(file, "DCX", page).rgba)
+          << "ImageMagick";
+      EXPECT_EQ(pixels, magickInverts ? Inverted(expected) : expected) << "written";
     }
   }
 }
@@ -90,7 +127,7 @@ TEST_F(DcxOracle, PagesWeWriteDecodeToOurPixelsInImageMagickAndPillow) {
     for (int page = 0; page < 3; ++page) {
       SCOPED_TRACE(page);
       EXPECT_EQ(MagickDecode(file, "DCX", page).rgba, pages[page]) << "ImageMagick";
-      EXPECT_EQ(PillowDecode(file, page).rgba, pages[page]) << "Pillow";
+      EXPECT_EQ(PillowDecodePage(file, page).rgba, pages[page]) << "Pillow";
       const auto ours = LoadPage(file, page);
       EXPECT_EQ(ours->count, 3);
       EXPECT_EQ(RgbaDump(ours->bitmap), pages[page]) << "ours";
@@ -116,7 +153,7 @@ TEST(DcxReader, HostileTablesFailWithAReason) {
       {"offset outside", DcxFile({8, 5000, 0}, 4200), 0, "page 2 points outside"},
       {"offset inside the mark", DcxFile({2, 0}, 4200), 0, "page 1 points outside"},
       {"no page", DcxFile({0}, 4200), 0, "lists no page"},
-      {"table cut short", DcxFile({12, 12}, 12), 0, "ends inside the page table"},
+      {"table cut short", DcxFile({8, 8}, 12), 0, "ends inside the page table"},
       {"page past the table", DcxFile({4100, 0}, 4300), 1, "no page 2"},
       {"page of garbage", DcxFile({4100, 0}, 4300), 0, "PCX"},
       {"no mark", Bytes(4200, 0), 0, "multi-page PCX mark"},

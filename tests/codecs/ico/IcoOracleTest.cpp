@@ -67,7 +67,14 @@ TEST_F(IcoOracle, IconsWrittenByPillowLoadWithItsPixels) {
                                    RgbaPattern(c.width, c.height, c.colours, c.alphaKind),
                                    c.width, c.height, "ico");
     ASSERT_EQ(StoredBits(file), c.bits);
-    ExpectSameAs(*LoadIco(file), PillowDecode(file, 0));
+    // Below 32 bits Pillow writes an AND mask of unpadded rows, all opaque,
+    // but reads the mask back from the end of the image in padded rows, so
+    // its alpha there is made of colour bytes: only its colours count.
+    TRgbaOracle::Decoded theirs = PillowDecode(file, 0);
+    if (c.bits != 32 && c.bits != 0) {
+      for (std::size_t i = 3; i < theirs.rgba.size(); i += 4) theirs.rgba[i] = 255;
+    }
+    ExpectSameAs(*LoadIco(file), theirs);
   }
 }
 
