@@ -1,30 +1,18 @@
-// Input: a Photoshop file, read in the default and the native pixel format.
+// Input: a Photoshop file, read into 24-bit and into native pixel formats.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
-#include "TouchRows.h"
+#include "ReadBothWays.h"
 #include "codecs/psd/Psd.h"
 
-namespace {
-
-void Read(const std::uint8_t* data, std::size_t size, bool native) {
-  TPxMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
-  TPxBitmap bitmap;
-  TPxIOParams params;
-  params.NativePixelFormat = native;
-  bool aborting = false;
-  TPxIOProgress progress(aborting);
-  std::unique_ptr<TPxMask> mask;
-  ReadPsdStream(stream, bitmap, params, progress, mask);
-  TouchEveryRow(bitmap);
-  if (mask) TouchEveryRow(*mask);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Read(data, size, false);
-  Read(data, size, true);
+  ReadBothWays(
+      data, size,
+      [](TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, TPxIOProgress& progress) {
+        std::unique_ptr<TPxMask> mask;
+        ReadPsdStream(stream, bitmap, params, progress, mask);
+        if (mask) TouchEveryRow(*mask);
+      });
   return 0;
 }
