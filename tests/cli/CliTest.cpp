@@ -374,10 +374,12 @@ TEST_F(CliTest, EveryImageGoesToOneMultiPagePcxFileAndComesBackAsPages) {
   const std::string gif = dir_.File("anim.gif");
   WriteFile(gif, file.Build());
   const std::string dcx = dir_.File("pages.dcx");
-  ASSERT_EQ(Run({"convert", "--set", "PcxCompression=0", gif, dcx}).exitCode, 0);
+  // The GIF's record says 2 bits, a depth PCX pages do not have.
+  const CliResult saved = Run({"convert", "--set", "BitsPerSample=8", gif, dcx});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
   const CliResult info = Run({"info", dcx});
   ASSERT_EQ(info.exitCode, 0) << info.err;
-  for (const char* line : {"Frame=3\n", "DcxImageCount=3\n", "PcxCompression=0\n"}) {
+  for (const char* line : {"Frame=3\n", "DcxImageCount=3\n", "BitsPerSample=8\n"}) {
     EXPECT_NE(info.out.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(info.out.find("Frame=4\n"), std::string::npos);
