@@ -127,6 +127,18 @@ const Field kFields[] = {
 
     VP_FIELD(Hdp, HdpQuantization),
 
+    VP_FIELD(Ico, IcoImageIndex),
+    VP_FIELD(Ico, IcoImageCount),
+    VP_FIELD(Ico, IcoPngCompressed),
+    VP_FIELD(Ico, CurHotSpotX),
+    VP_FIELD(Ico, CurHotSpotY),
+
+    VP_FIELD(Dcx, DcxImageIndex),
+    VP_FIELD(Dcx, DcxImageCount),
+
+    VP_FIELD(Psd, PsdCompression),
+    VP_FIELD(Psd, PsdColorMode),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

@@ -38,6 +38,9 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxWebpParams&>(*this) = TPxWebpParams{};
   static_cast<TPxJxlParams&>(*this) = TPxJxlParams{};
   static_cast<TPxHdpParams&>(*this) = TPxHdpParams{};
+  static_cast<TPxIcoParams&>(*this) = TPxIcoParams{};
+  static_cast<TPxDcxParams&>(*this) = TPxDcxParams{};
+  static_cast<TPxPsdParams&>(*this) = TPxPsdParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -100,6 +103,9 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxWebpParams&>(*this) = source;
   static_cast<TPxJxlParams&>(*this) = source;
   static_cast<TPxHdpParams&>(*this) = source;
+  static_cast<TPxIcoParams&>(*this) = source;
+  static_cast<TPxDcxParams&>(*this) = source;
+  static_cast<TPxPsdParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -149,6 +155,7 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   PcxCompression = source.PcxCompression;
   TgaRle = source.TgaRle;
   PxmPlain = source.PxmPlain;
+  PsdCompression = source.PsdCompression;
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
@@ -164,12 +171,16 @@ void TPxIOParams::SetImageIndex(int index) {
   ImageIndex = index;
   TiffImageIndex = index;
   GifImageIndex = index;
+  IcoImageIndex = index;
+  DcxImageIndex = index;
 }
 
 void TPxIOParams::SetImageCount(int count) {
   ImageCount = count;
   TiffImageCount = count;
   GifImageCount = count;
+  IcoImageCount = count;
+  DcxImageCount = count;
 }
 
 void TPxIOParams::NotifyResolution() {

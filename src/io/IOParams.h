@@ -218,6 +218,29 @@ struct TPxHdpParams {
   std::int32_t HdpQuantization = 1;
 };
 
+// Icons and cursors: the image to read, the images found, and a cursor's
+// hot spot.
+struct TPxIcoParams {
+  std::int32_t IcoImageIndex = 0;
+  std::int32_t IcoImageCount = 0;
+  bool IcoPngCompressed = false;  // the image read was stored as PNG
+  std::int32_t CurHotSpotX = 0;
+  std::int32_t CurHotSpotY = 0;
+};
+
+// Multi-page PCX: the page to read and the pages found.
+struct TPxDcxParams {
+  std::int32_t DcxImageIndex = 0;
+  std::int32_t DcxImageCount = 0;
+};
+
+// Photoshop: PsdCompression 0 raw, 1 PackBits; PsdColorMode as read
+// (0 bitmap, 1 gray, 2 indexed, 3 RGB, 4 CMYK, ...).
+struct TPxPsdParams {
+  std::uint8_t PsdCompression = 1;
+  std::int32_t PsdColorMode = 3;
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -234,6 +257,9 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxWebpParams,
                     public TPxJxlParams,
                     public TPxHdpParams,
+                    public TPxIcoParams,
+                    public TPxDcxParams,
+                    public TPxPsdParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

@@ -109,6 +109,51 @@ TEST_F(InputListTest, EveryExtensionOfTargaPixmapsAndWirelessBitmapsOpensWithIts
   }
 }
 
+// Files of the container formats, written by ImageMagick: one entry per
+// image or page, each with its picture and size.
+TEST_F(InputListTest, ContainerFilesGiveOneEntryPerImageWithItsSize) {
+  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+  const struct {
+    const char* name;
+    const char* inputs;  // ImageMagick inputs and options
+    std::vector<std::pair<int, int>> sizes;
+  } cases[] = {
+      {"two.ico", "-size 16x16 xc:red -size 32x24 gradient:blue-yellow", {{16, 16}, {32, 24}}},
+      {"big.ico", "-size 256x256 gradient:red-blue -alpha set", {{256, 256}}},
+      {"arrow.cur", "-size 20x10 xc:green", {{20, 10}}},
+      {"pages.dcx", "-size 17x5 xc:red -size 9x30 xc:blue -size 40x2 xc:white",
+       {{17, 5}, {9, 30}, {40, 2}}},
+      {"layers.psd", "-size 33x11 gradient:red-blue", {{33, 11}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory files;
+    std::string name = c.name;
+    // ImageMagick writes icons only: a cursor is an icon with another type word.
+    const bool cursor = name.ends_with(".cur");
+    const std::string written = files.File(cursor ? "arrow.ico" : name);
+    const std::string command = std::string(kImageMagick) + " " + c.inputs + " " + written;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    if (cursor) {
+      Bytes bytes = ReadFile(written);
+      bytes[2] = 2;
+      WriteFile(files.File(name), bytes);
+    }
+    AppHarness fresh;
+    fresh.dialogs.Answer(QString::fromStdString(files.File(name)));
+    fresh.form().bt_OpenImage->click();
+    EXPECT_TRUE(fresh.messages.shown.empty()) << fresh.messages.shown[0].text.toStdString();
+    TImageMView& entries = *fresh.form().ImageMView1;
+    ASSERT_EQ(entries.EntryCount(), static_cast<int>(c.sizes.size()));
+    for (int i = 0; i < entries.EntryCount(); ++i) {
+      const auto [width, height] = c.sizes[static_cast<std::size_t>(i)];
+      EXPECT_EQ(entries.EntryWidth(i), width) << i;
+      EXPECT_EQ(entries.BottomCaption(i).Text, std::to_string(width) + " x " + std::to_string(height));
+    }
+    EXPECT_FALSE(fresh.form().ImageView1->ViewBitmap().IsEmpty());
+  }
+}
+
 TEST_F(InputListTest, OpenDialogOffersTheFilterListWithTheFirstEntryPreselected) {
   app.dialogs.Cancel();
   form().bt_OpenImageClick();

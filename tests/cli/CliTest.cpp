@@ -371,6 +371,60 @@ TEST_F(CliTest, ProtectedPagesMustBeLosslessUnlessLossIsAllowed) {
   EXPECT_NE(ReadFile(dir_.File("dct.ps")).find("/DCTDecode VeilpixImage"), std::string::npos);
 }
 
+TEST_F(CliTest, IconPhotoshopAndMultiPagePcxFilesRoundTripThroughInfoAndConvert) {
+  const struct {
+    const char* name;
+    const char* fields;  // lines info prints for the file
+  } cases[] = {
+      {"out.ico", "FileType=6\nPixelFormat=px24RGB\nWidth=24\nHeight=10\n"},
+      {"out.psd", "FileType=24\nPixelFormat=px24RGB\nWidth=24\nHeight=10\n"},
+      {"out.dcx", "FileType=19\nPixelFormat=px24RGB\nWidth=24\nHeight=10\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.File(c.name);
+    ASSERT_EQ(Run({"convert", input_, file}).exitCode, 0);
+    const CliResult info = Run({"info", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find(c.fields), std::string::npos) << info.out;
+    const std::string back = dir_.File("back.bmp");
+    ASSERT_EQ(Run({"convert", file, back}).exitCode, 0);
+    EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_));
+  }
+  // A cursor is read like an icon and keeps its hot spot.
+  std::string cursor = ReadFile(dir_.File("out.ico"));
+  cursor[2] = 2;
+  cursor[10] = 5;
+  std::ofstream(dir_.File("arrow.cur"), std::ios::binary) << cursor;
+  const CliResult info = Run({"info", dir_.File("arrow.cur")});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {"FileType=7\n", "IcoImageCount=1\n", "CurHotSpotX=5\n"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(CliTest, EveryImageGoesToOneMultiPagePcxFileAndComesBackAsPages) {
+  GifFile file;
+  file.screenWidth = 4;
+  file.screenHeight = 3;
+  file.globalTable = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  for (int i = 0; i < 3; ++i) {
+    file.frames.push_back(GifFrame{.left = i, .indices = {static_cast<std::uint8_t>(i)}});
+  }
+  const std::string gif = dir_.File("anim.gif");
+  WriteFile(gif, file.Build());
+  const std::string dcx = dir_.File("pages.dcx");
+  // The GIF's record says 2 bits, a depth PCX pages do not have.
+  const CliResult saved = Run({"convert", "--set", "BitsPerSample=8", gif, dcx});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const CliResult info = Run({"info", dcx});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {"Frame=3\n", "DcxImageCount=3\n", "BitsPerSample=8\n"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(info.out.find("Frame=4\n"), std::string::npos);
+}
+
 TEST_F(CliTest, SetChangesTheSavedRecord) {
   const std::string rle = dir_.File("rle.bmp");
   ASSERT_EQ(Run({"convert", "--set", "BmpCompression=1", "--set", "BitsPerSample=8", "--set",
