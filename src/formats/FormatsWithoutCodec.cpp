@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "base/Endian.h"
-#include "codecs/tiff/TiffProbe.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -13,17 +12,7 @@ using namespace std::string_view_literals;
 
 constexpr auto kRiffSignature = "RIFF"sv;
 constexpr auto kAviSignature = "AVI "sv;
-constexpr auto kPsdSignature = "8BPS"sv;
 constexpr std::size_t kAviTypeOffset = 8;
-
-constexpr std::size_t kIconHeaderSize = 6;
-constexpr std::size_t kIconEntrySize = 16;
-constexpr std::uint32_t kIconMinSize = 23;
-constexpr std::uint16_t kIconTypeIcon = 1;
-constexpr std::uint16_t kIconTypeCursor = 2;
-
-constexpr std::uint32_t kDcxMagic = 0x3ADE68B1;
-constexpr std::size_t kDcxMaxPages = 1024;
 
 constexpr std::uint32_t kPlaceableMetafileKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableHeaderSize = 22;
@@ -36,51 +25,9 @@ constexpr std::uint32_t kEmfHeaderRecordType = 1;
 constexpr std::size_t kEmfSignatureOffset = 40;
 constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 
-constexpr std::size_t kPsdHeaderSize = 26;
-constexpr int kPsdMaxChannels = 24;
-constexpr int kPsdMaxDepth = 16;
-constexpr int kPsdColorModes = 10;
-
-bool ProbeHdPhoto(const TPxProbeInput& in) { return IsHdPhotoStream(in.stream); }
-
-// Icons and cursors share their header; only the type word differs.
-bool IsIconDirectory(const TPxProbeInput& in, std::uint16_t type) {
-  if (in.size < kIconMinSize) return false;
-  const TPxProbeBytes header = ReadProbeBytes(in, 0, kIconHeaderSize);
-  if (header.size() < kIconHeaderSize || LoadLE16(&header[0]) != 0 || LoadLE16(&header[2]) != type)
-    return false;
-  const std::size_t count = LoadLE16(&header[4]);
-  if (count == 0 || kIconHeaderSize + count * kIconEntrySize > in.size) return false;
-  const TPxProbeBytes entries = ReadProbeBytes(in, kIconHeaderSize, count * kIconEntrySize);
-  if (entries.size() < count * kIconEntrySize) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* entry = &entries[i * kIconEntrySize];
-    const std::size_t readPosition = kIconHeaderSize + (i + 1) * kIconEntrySize;
-    if (entry[3] != 0 || LoadLE32(entry + 8) == 0 || LoadLE32(entry + 12) < readPosition)
-      return false;
-  }
-  return true;
-}
-
-bool ProbeIcon(const TPxProbeInput& in) { return IsIconDirectory(in, kIconTypeIcon); }
-
-bool ProbeCursor(const TPxProbeInput& in) { return IsIconDirectory(in, kIconTypeCursor); }
-
-
 bool ProbeAvi(const TPxProbeInput& in) {
   const TPxProbeBytes bytes = ReadProbeBytes(in, 0, kAviTypeOffset + kAviSignature.size());
   return HasAt(bytes, 0, kRiffSignature) && HasAt(bytes, kAviTypeOffset, kAviSignature);
-}
-
-bool ProbeMultiPagePcx(const TPxProbeInput& in) {
-  const TPxProbeBytes bytes = ReadProbeBytes(in, 0, 4 * (1 + kDcxMaxPages));
-  if (bytes.size() < 4 || LoadLE32(bytes.data()) != kDcxMagic) return false;
-  for (std::size_t at = 4; at + 4 <= bytes.size(); at += 4) {
-    const std::uint32_t offset = LoadLE32(&bytes[at]);
-    if (offset == 0) break;
-    if (offset >= in.size) return false;
-  }
-  return true;
 }
 
 bool ProbeMetafile(const TPxProbeInput& in) {
@@ -100,42 +47,14 @@ bool ProbeEnhancedMetafile(const TPxProbeInput& in) {
          LoadLE32(&bytes[kEmfSignatureOffset]) == kEmfSignature;
 }
 
-bool ProbePhotoshop(const TPxProbeInput& in) {
-  const TPxProbeBytes h = ReadProbeBytes(in, 0, kPsdHeaderSize);
-  if (h.size() < kPsdHeaderSize || !HasAt(h, 0, kPsdSignature) || LoadBE16(&h[4]) != 1)
-    return false;
-  const int channels = LoadBE16(&h[12]);
-  const int depth = LoadBE16(&h[22]);
-  const int mode = LoadBE16(&h[24]);
-  return channels >= 1 && channels <= kPsdMaxChannels && depth >= 1 && depth <= kPsdMaxDepth &&
-         mode < kPsdColorModes;
-}
-
-constexpr TPxFormatProbe kHdPhotoProbes[] = {{8, ProbeHdPhoto}};
-constexpr TPxFormatProbe kIconProbes[] = {{12, ProbeIcon}};
-constexpr TPxFormatProbe kCursorProbes[] = {{13, ProbeCursor}};
 constexpr TPxFormatProbe kVideoProbes[] = {{18, ProbeAvi}};
-constexpr TPxFormatProbe kMultiPagePcxProbes[] = {{19, ProbeMultiPagePcx}};
 constexpr TPxFormatProbe kMetafileProbes[] = {{20, ProbeMetafile}};
 constexpr TPxFormatProbe kEnhancedMetafileProbes[] = {{21, ProbeEnhancedMetafile}};
-constexpr TPxFormatProbe kPhotoshopProbes[] = {{22, ProbePhotoshop}};
 
 }  // namespace
 
 extern const TPxFormatDeclaration kRawBitmapFormat = {
     .id = ftRawBitmap, .fullName = "Raw Bitmap", .reads = true, .writes = true};
-extern const TPxFormatDeclaration kIconFormat = {.id = ftICO,
-                                                 .fullName = "Windows Icon",
-                                                 .extensions = "ICO",
-                                                 .reads = true,
-                                                 .writes = true,
-                                                 .probes = kIconProbes,
-                                                 .frames = TPxFrameLoad::pages};
-extern const TPxFormatDeclaration kCursorFormat = {.id = ftCUR,
-                                                   .fullName = "Windows Cursor",
-                                                   .extensions = "CUR",
-                                                   .reads = true,
-                                                   .probes = kCursorProbes};
 extern const TPxFormatDeclaration kMetafileFormat = {.id = ftWMF,
                                                      .fullName = "Windows Metafile",
                                                      .extensions = "WMF",
@@ -147,19 +66,6 @@ extern const TPxFormatDeclaration kEnhancedMetafileFormat = {
     .extensions = "EMF",
     .reads = true,
     .probes = kEnhancedMetafileProbes};
-extern const TPxFormatDeclaration kMultiPagePcxFormat = {.id = ftDCX,
-                                                         .fullName = "Multipage PCX",
-                                                         .extensions = "DCX",
-                                                         .reads = true,
-                                                         .writes = true,
-                                                         .probes = kMultiPagePcxProbes,
-                                                         .frames = TPxFrameLoad::pages};
-extern const TPxFormatDeclaration kPhotoshopFormat = {.id = ftPSD,
-                                                      .fullName = "Photoshop PSD",
-                                                      .extensions = "PSD",
-                                                      .reads = true,
-                                                      .writes = true,
-                                                      .probes = kPhotoshopProbes};
 extern const TPxFormatDeclaration kVectorObjectsFormat = {.id = ftVEC,
                                                           .fullName = "Vectorial objects",
                                                           .extensions = "VEC",
@@ -173,15 +79,8 @@ extern const TPxFormatDeclaration kLayersAndObjectsFormat = {.id = ftALL,
                                                              .reads = true,
                                                              .writes = true};
 
-// Not in the registry: HD Photo until a codec exists, and video files, which
-// only detection and the multi-image loader know.
-extern const TPxFormatDeclaration kHdPhotoFormat = {.id = ftHDP,
-                                                    .fullName = "Microsoft HD Photo",
-                                                    .extensions = "WDP;HDP",
-                                                    .registered = false,
-                                                    .reads = true,
-                                                    .writes = true,
-                                                    .probes = kHdPhotoProbes};
+// Not in the registry: video files, which only detection and the
+// multi-image loader know.
 extern const TPxFormatDeclaration kVideoFormat = {.id = ftAVI,
                                                   .fullName = "Video",
                                                   .extensions = "AVI",

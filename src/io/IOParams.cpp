@@ -35,6 +35,12 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
   static_cast<TPxPsParams&>(*this) = TPxPsParams{};
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
+  static_cast<TPxWebpParams&>(*this) = TPxWebpParams{};
+  static_cast<TPxJxlParams&>(*this) = TPxJxlParams{};
+  static_cast<TPxHdpParams&>(*this) = TPxHdpParams{};
+  static_cast<TPxIcoParams&>(*this) = TPxIcoParams{};
+  static_cast<TPxDcxParams&>(*this) = TPxDcxParams{};
+  static_cast<TPxPsdParams&>(*this) = TPxPsdParams{};
   static_cast<TPxRawParams&>(*this) = TPxRawParams{};
   static_cast<TPxDicomParams&>(*this) = TPxDicomParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
@@ -96,6 +102,12 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpeg2000Params&>(*this) = source;
   static_cast<TPxPsParams&>(*this) = source;
   static_cast<TPxPdfParams&>(*this) = source;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
+  static_cast<TPxHdpParams&>(*this) = source;
+  static_cast<TPxIcoParams&>(*this) = source;
+  static_cast<TPxDcxParams&>(*this) = source;
+  static_cast<TPxPsdParams&>(*this) = source;
   static_cast<TPxRawParams&>(*this) = source;
   static_cast<TPxDicomParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
@@ -147,18 +159,24 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   PcxCompression = source.PcxCompression;
   TgaRle = source.TgaRle;
   PxmPlain = source.PxmPlain;
+  PsdCompression = source.PsdCompression;
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
   Jpeg2000Rate = source.Jpeg2000Rate;
   PsCompression = source.PsCompression;
   PdfCompression = source.PdfCompression;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
+  HdpQuantization = source.HdpQuantization;
 }
 
 void TPxIOParams::SetImageIndex(int index) {
   ImageIndex = index;
   TiffImageIndex = index;
   GifImageIndex = index;
+  IcoImageIndex = index;
+  DcxImageIndex = index;
   DicomFrameIndex = index;
 }
 
@@ -166,6 +184,8 @@ void TPxIOParams::SetImageCount(int count) {
   ImageCount = count;
   TiffImageCount = count;
   GifImageCount = count;
+  IcoImageCount = count;
+  DcxImageCount = count;
   DicomFrameCount = count;
 }
 

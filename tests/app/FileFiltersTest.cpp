@@ -23,8 +23,7 @@ std::set<std::string> OfferedExtensions(const TFileDialogRequest& request) {
 
 // Offered by the Open dialog but not read yet: formats that still have no
 // codec, and the media files no loader reads.
-const std::set<std::string> kNotReadYet = {"ico", "cur", "wmf", "emf", "dcx", "psd", "vec",
-                                           "lyr", "all", "avi", "mpg", "wmv"};
+const std::set<std::string> kNotReadYet = {"wmf", "emf", "vec", "lyr", "all", "avi", "mpg", "wmv"};
 
 TEST(FileFilters, EveryOpenExtensionReachesAReaderOrIsKnownNotToYet) {
   std::set<std::string> unread;

@@ -35,8 +35,10 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom})
+        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
+        TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl,
+        TPxIOParamGroup::Hdp, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -68,6 +70,9 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
     {"TgaRle", "true"}, {"PxmPlain", "false"}, {"Jpeg2000Rate", "0"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
+    {"WebpLossless", "true"}, {"WebpQuality", "75"}, {"WebpMethod", "4"},
+    {"JxlLossless", "true"}, {"JxlDistance", "1"}, {"JxlEffort", "7"},
+    {"HdpQuantization", "1"},
     {"RawPreview", "false"}, {"RawHalfSize", "false"}, {"DicomWindowCenter", "0"},
     {"DicomWindowWidth", "0"}, {"DicomFrameIndex", "0"}, {"DicomFrameCount", "0"},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
@@ -267,6 +272,13 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.Jpeg2000Rate = 20;
   source.PsCompression = 2;
   source.PdfCompression = 1;
+  source.WebpLossless = false;
+  source.WebpQuality = 40;
+  source.WebpMethod = 6;
+  source.JxlLossless = false;
+  source.JxlDistance = 2.5;
+  source.JxlEffort = 3;
+  source.HdpQuantization = 40;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -288,7 +300,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
         "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
-        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression"}) {
+        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression", "WebpLossless",
+        "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort", "HdpQuantization"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }
