@@ -24,9 +24,12 @@ constexpr auto kImplicitLittleEndian = "1.2.840.10008.1.2"sv;
 constexpr auto kExplicitBigEndian = "1.2.840.10008.1.2.2"sv;
 constexpr auto kDeflated = "1.2.840.10008.1.2.1.99"sv;
 
-// Value representations whose length takes 4 bytes after 2 reserved ones.
-constexpr std::string_view kLongVrs[] = {"OB"sv, "OD"sv, "OF"sv, "OL"sv, "OV"sv, "OW"sv, "SQ"sv,
-                                         "SV"sv, "UC"sv, "UN"sv, "UR"sv, "UT"sv, "UV"sv};
+// Value representations whose length takes 2 bytes. Every other one, an
+// unknown one included, takes 4 bytes after 2 reserved ones, as the parsing
+// library reads it.
+constexpr std::string_view kShortVrs[] = {"AE"sv, "AS"sv, "AT"sv, "CS"sv, "DA"sv, "DS"sv, "DT"sv,
+                                          "FL"sv, "FD"sv, "IS"sv, "LO"sv, "LT"sv, "PN"sv, "SH"sv,
+                                          "SL"sv, "SS"sv, "ST"sv, "TM"sv, "UI"sv, "UL"sv, "US"sv};
 
 struct Encoding {
   bool explicitVr = true;
@@ -40,9 +43,9 @@ struct Element {
   std::uint32_t length = 0;
 };
 
-bool IsLongVr(std::string_view vr) {
-  for (std::string_view longVr : kLongVrs) {
-    if (vr == longVr) return true;
+bool IsShortVr(std::string_view vr) {
+  for (std::string_view shortVr : kShortVrs) {
+    if (vr == shortVr) return true;
   }
   return false;
 }
@@ -102,11 +105,11 @@ bool ElementWalk::ReadElement(const Encoding& e, Element& out) {
   }
   const auto vr = cursor_.Bytes(2);
   out.vr = std::string_view(reinterpret_cast<const char*>(vr.data()), vr.size());
-  if (IsLongVr(out.vr)) {
+  if (IsShortVr(out.vr)) {
+    out.length = U16(e);
+  } else {
     cursor_.Skip(2);
     out.length = U32(e);
-  } else {
-    out.length = U16(e);
   }
   return cursor_.Ok();
 }

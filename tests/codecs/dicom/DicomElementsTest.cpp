@@ -59,6 +59,11 @@ TEST(DicomElements, ClaimsBeyondTheFileAreRefusedAtAnyDepth) {
        "damaged"},
       {"a short value past the end", DicomFile(Join({Header(0x0010, 0x0010, "LO", 400), {1, 2}})),
        "damaged"},
+      // The library reads an unknown VR's length from 4 bytes after 2
+      // reserved ones: here "gdcm", beyond any file.
+      {"an unknown VR whose long length runs past the end",
+       DicomFile(Bytes{0x10, 0, 0x10, 0, 'A', '-', 8, 0, 'g', 'd', 'c', 'm', 'c', 'o', 'n', 'v'}),
+       "damaged"},
       {"an item longer than its sequence",
        DicomFile(Join({Header(0x0008, 0x1115, "SQ", 8), Header(0xFFFE, 0xE000, "", 0x7FFFFFFF)})),
        "damaged"},
