@@ -165,5 +165,7 @@ sys.stdout.buffer.write(b''.join(row[2 * (y % 7):] + row[:2 * (y % 7)] for y in 
 gdcmimg -i scan.raw -o scan.dcm --size 4000,3000 --depth 16 --pf 16,12,11 > /dev/null
 gdcmconv --jpegls scan.dcm scan_ls.dcm
 compare dicom-load d1.pgm d2.pgm "$cli convert --native scan.dcm d1.pgm" "gdcmimg -i scan.dcm -o d2.pgm" 5
-compare dicom-jpegls-load d1.pgm d2.pgm \
-  "$cli convert --native scan_ls.dcm d1.pgm" "gdcmimg -i scan_ls.dcm -o d2.pgm" 3
+# gdcmimg writes no PNM from compressed data: GDCM's decoding is timed by
+# gdcmconv writing the frames uncompressed.
+compare dicom-jpegls-load d1.pgm d2.dcm \
+  "$cli convert --native scan_ls.dcm d1.pgm" "gdcmconv --raw scan_ls.dcm d2.dcm" 3
