@@ -98,7 +98,8 @@ bool FirstDecimal(const gdcm::DataSet& data, const gdcm::Tag& tag, double& out) 
 template <std::uint16_t Group, std::uint16_t Element>
 unsigned FileShort(const gdcm::DataSet& data, unsigned fallback) {
   gdcm::Attribute<Group, Element> attribute;
-  if (!data.FindDataElement(attribute.GetTag()) || data.GetDataElement(attribute.GetTag()).IsEmpty())
+  if (!data.FindDataElement(attribute.GetTag()) ||
+      data.GetDataElement(attribute.GetTag()).IsEmpty())
     return fallback;
   attribute.SetFromDataSet(data);
   return attribute.GetValue();
@@ -201,15 +202,11 @@ class DicomReader {
       progress_.Fail("DICOM: " + why);
       return false;
     }
-    const std::size_t length = std::min(why.size(), kErrorText - 1);
-    std::memcpy(Facts().error, why.data(), length);
-    Facts().error[length] = '\0';
+    CopyChildReason(why, Facts().error, kErrorText);
     return false;
   }
   bool Gray() const { return layout_.samples == 1; }
-  bool Inverted() const {
-    return photometric_ == gdcm::PhotometricInterpretation::MONOCHROME1;
-  }
+  bool Inverted() const { return photometric_ == gdcm::PhotometricInterpretation::MONOCHROME1; }
   // Gray deeper than a byte is seen through the window.
   bool Windowed() const { return Gray() && layout_.bitsStored > 8; }
 
@@ -294,19 +291,8 @@ bool DicomReader::Guarded(const std::function<bool()>& work) {
 
 bool DicomReader::RunApart(const std::function<bool()>& work, std::uint64_t bytes) {
   const auto timeout = kTimeFloor + std::chrono::milliseconds(bytes / kBytesPerMillisecond);
-  switch (RunInChildProcess(work, timeout)) {
-    case TPxChildOutcome::Succeeded:
-      return true;
-    case TPxChildOutcome::Failed:
-      return Fail(Facts().error);
-    case TPxChildOutcome::Crashed:
-      return Fail("the library crashed on damaged data");
-    case TPxChildOutcome::TimedOut:
-      return Fail("the library timed out");
-    case TPxChildOutcome::NotStarted:
-      break;
-  }
-  return Fail("no process for the library could be started");
+  const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
+  return outcome == TPxChildOutcome::Succeeded || Fail(ChildOutcomeReason(outcome, Facts().error));
 }
 
 bool DicomReader::Parse() {
@@ -355,7 +341,8 @@ bool DicomReader::Acceptable() {
       std::max(kAlwaysAllowedBytes, static_cast<std::uint64_t>(length_) * kBytesPerFileByte);
   if (bytes > std::min(allowed, kMaxPixelBytes)) {
     return Fail("a " + std::to_string(layout_.columns) + " x " + std::to_string(layout_.rows) +
-                " x " + std::to_string(layout_.frames) + " image needs more data than the file holds");
+                " x " + std::to_string(layout_.frames) +
+                " image needs more data than the file holds");
   }
   return true;
 }
@@ -422,8 +409,10 @@ void DicomReader::ChooseWindow() {
 void DicomReader::ChooseFormat() {
   format_ = px24RGB;
   if (params_.NativePixelFormat) {
-    if (Gray()) format_ = layout_.bitsStored > 8 ? px16g : px8g;
-    else if (layout_.bitsStored > 8) format_ = pxRGB48;
+    if (Gray())
+      format_ = layout_.bitsStored > 8 ? px16g : px8g;
+    else if (layout_.bitsStored > 8)
+      format_ = pxRGB48;
   }
 }
 
@@ -455,8 +444,10 @@ bool DicomReader::AllocateBitmap() {
 void DicomReader::CopyFrame() {
   for (unsigned y = 0; y < layout_.rows; ++y) {
     const std::size_t first = std::size_t(y) * layout_.columns;
-    if (Gray()) CopyGrayRow(frame_, first, Row(y));
-    else CopyColourRow(frame_, first, Row(y));
+    if (Gray())
+      CopyGrayRow(frame_, first, Row(y));
+    else
+      CopyColourRow(frame_, first, Row(y));
   }
 }
 
@@ -483,12 +474,15 @@ void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std:
     if (Windowed()) {
       level = ApplyDicomWindow(layout_.Value(frame, i, 0) * slope_ + intercept_, window_, 255);
     } else {
-      level = static_cast<int>(layout_.Unsigned(frame, i, 0) * 255 / ((1u << layout_.bitsStored) - 1));
+      level =
+          static_cast<int>(layout_.Unsigned(frame, i, 0) * 255 / ((1u << layout_.bitsStored) - 1));
     }
     if (Inverted()) level = 255 - level;
     const auto byte = static_cast<std::uint8_t>(level);
-    if (format == px8g) out[x] = byte;
-    else out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = byte;
+    if (format == px8g)
+      out[x] = byte;
+    else
+      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = byte;
   }
 }
 

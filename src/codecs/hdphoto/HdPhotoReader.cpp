@@ -199,8 +199,8 @@ bool HdPhotoReader::Acceptable() {
     return false;
   }
   const std::uint64_t pixels = std::uint64_t(width_) * std::uint64_t(height_);
-  const std::uint64_t allowed = std::max(
-      kAlwaysAllowedPixels, static_cast<std::uint64_t>(length_) * kPixelsPerByte);
+  const std::uint64_t allowed =
+      std::max(kAlwaysAllowedPixels, static_cast<std::uint64_t>(length_) * kPixelsPerByte);
   if (pixels > allowed) {
     progress_.Fail("HD Photo: a " + std::to_string(width_) + " x " + std::to_string(height_) +
                    " image needs more data than the file holds");
@@ -246,21 +246,10 @@ bool HdPhotoReader::DecodeInChild() {
 }
 
 bool HdPhotoReader::RunApart(const std::function<bool()>& work, std::chrono::milliseconds timeout) {
-  switch (RunInChildProcess(work, timeout)) {
-    case TPxChildOutcome::Succeeded:
-      return true;
-    case TPxChildOutcome::Failed:
-      return Fail(Facts().error);
-    case TPxChildOutcome::Crashed:
-      progress_.Fail("HD Photo decoder crashed on damaged data");
-      return false;
-    case TPxChildOutcome::TimedOut:
-      progress_.Fail("HD Photo decoder timed out");
-      return false;
-    case TPxChildOutcome::NotStarted:
-      break;
-  }
-  progress_.Fail("HD Photo: no process for the decoder could be started");
+  const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
+  if (outcome == TPxChildOutcome::Succeeded) return true;
+  if (outcome == TPxChildOutcome::Failed) return Fail(Facts().error);
+  progress_.Fail("HD Photo: " + ChildOutcomeReason(outcome, {}));
   return false;
 }
 
@@ -285,8 +274,10 @@ bool HdPhotoReader::AllocateBitmap() {
     progress_.FailAllocation("HD Photo", width_, height_);
     return false;
   }
-  if (alpha) bitmap_.AlphaChannel()->SetAllMax(false);
-  else bitmap_.RemoveAlphaChannel();
+  if (alpha)
+    bitmap_.AlphaChannel()->SetAllMax(false);
+  else
+    bitmap_.RemoveAlphaChannel();
   return true;
 }
 
@@ -296,14 +287,15 @@ void HdPhotoReader::CopyPixels() {
   progress_.StartRows(height_);
   for (int y = 0; y < height_ && !progress_.IsAborting(); ++y) {
     const std::uint8_t* in = pixels_.Data() + Stride() * y;
-    if (same) std::memcpy(bitmap_.Scanline(y), in, Stride());
-    else CopyRow(in, bitmap_.Scanline(y), alpha != nullptr ? alpha->Scanline(y) : nullptr);
+    if (same)
+      std::memcpy(bitmap_.Scanline(y), in, Stride());
+    else
+      CopyRow(in, bitmap_.Scanline(y), alpha != nullptr ? alpha->Scanline(y) : nullptr);
     progress_.RowDone(y + 1);
   }
 }
 
-void HdPhotoReader::CopyRow(const std::uint8_t* in, std::uint8_t* out,
-                            std::uint8_t* alpha) const {
+void HdPhotoReader::CopyRow(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* alpha) const {
   const SourceLayout& l = *layout_;
   const TPxPixelFormat format = bitmap_.PixelFormat();
   for (int x = 0; x < width_; ++x, in += l.bytes) {

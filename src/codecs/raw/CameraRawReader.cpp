@@ -146,9 +146,7 @@ class CameraRawReader {
   }
   // In the child: the reason goes to the parent through the shared facts.
   bool ChildFail(const std::string& why) const {
-    const std::size_t length = std::min(why.size(), kErrorText - 1);
-    std::memcpy(Facts().error, why.data(), length);
-    Facts().error[length] = '\0';
+    CopyChildReason(why, Facts().error, kErrorText);
     return false;
   }
   bool AllowedPixels(std::uint64_t pixels) const {
@@ -277,19 +275,8 @@ bool CameraRawReader::Keep(const libraw_processed_image_t& image) {
 
 bool CameraRawReader::RunApart(const std::function<bool()>& work, std::uint64_t pixels) {
   const auto timeout = kTimeFloor + std::chrono::milliseconds(pixels / kPixelsPerMillisecond);
-  switch (RunInChildProcess(work, timeout)) {
-    case TPxChildOutcome::Succeeded:
-      return true;
-    case TPxChildOutcome::Failed:
-      return Fail(Facts().error);
-    case TPxChildOutcome::Crashed:
-      return Fail("the library crashed on damaged data");
-    case TPxChildOutcome::TimedOut:
-      return Fail("the library timed out");
-    case TPxChildOutcome::NotStarted:
-      break;
-  }
-  return Fail("no process for the library could be started");
+  const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
+  return outcome == TPxChildOutcome::Succeeded || Fail(ChildOutcomeReason(outcome, Facts().error));
 }
 
 bool CameraRawReader::CopyImage(const ChildImage& image, const std::uint8_t* data) {
