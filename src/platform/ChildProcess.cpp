@@ -24,6 +24,16 @@ bool TPxSharedMemory::Map(std::size_t bytes) {
   return true;
 }
 
+void TPxSharedMemory::Prefault(std::size_t bytes, bool forWriting) const {
+#if defined(MADV_POPULATE_READ) && defined(MADV_POPULATE_WRITE)
+  if (data_ == nullptr || bytes == 0) return;
+  madvise(data_, std::min(bytes, size_), forWriting ? MADV_POPULATE_WRITE : MADV_POPULATE_READ);
+#else
+  (void)bytes;
+  (void)forWriting;
+#endif
+}
+
 void TPxSharedMemory::Unmap() {
   if (data_ != nullptr) munmap(data_, std::max<std::size_t>(size_, 1));
   data_ = nullptr;

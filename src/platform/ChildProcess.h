@@ -21,6 +21,10 @@ class TPxSharedMemory {
   bool Map(std::size_t bytes);
   std::uint8_t* Data() const { return data_; }
   std::size_t Size() const { return size_; }
+  // Makes the first `bytes` present in one go rather than by a page fault
+  // per page touched: writable in the process about to fill them, readable
+  // in one about to copy them out. Only a hint.
+  void Prefault(std::size_t bytes, bool forWriting) const;
 
  private:
   void Unmap();

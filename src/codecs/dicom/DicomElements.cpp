@@ -17,6 +17,9 @@ constexpr std::uint16_t kItem = 0xE000;
 constexpr std::uint16_t kItemEnd = 0xE00D;
 constexpr std::uint16_t kSequenceEnd = 0xE0DD;
 constexpr std::uint16_t kPixelDataGroup = 0x7FE0;
+constexpr std::uint16_t kImageGroup = 0x0028;
+constexpr std::uint16_t kRowsElement = 0x0010;
+constexpr std::uint16_t kColumnsElement = 0x0011;
 constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr int kMaxDepth = 32;
 
@@ -56,7 +59,8 @@ bool IsOneOf(std::string_view vr, const std::string_view (&list)[N]) {
 
 class ElementWalk {
  public:
-  explicit ElementWalk(std::span<const std::uint8_t> file) : cursor_(file) {}
+  ElementWalk(std::span<const std::uint8_t> file, TPxDicomImageSize& size)
+      : cursor_(file), size_(size) {}
 
   std::string Run() {
     if (cursor_.Size() < kPreambleSize + kSignature.size() || !cursor_.Seek(kPreambleSize))
@@ -90,8 +94,10 @@ class ElementWalk {
   bool Value(const Encoding& e, const Element& element, std::size_t end, int depth);
   bool Items(const Encoding& e, std::size_t end, bool untilSequenceEnd, bool dataSets, int depth);
   bool StartsWithItem(const Encoding& e, std::uint32_t length);
+  void NoteSize(const Encoding& e, const Element& element, int depth);
 
   TPxByteCursor cursor_;
+  TPxDicomImageSize& size_;
   std::string_view transferSyntax_;
   std::size_t at_ = 0;  // where the element being read starts
   std::string why_;
@@ -149,6 +155,7 @@ bool ElementWalk::DataSet(const Encoding& e, std::size_t end, bool untilItemEnd,
       if (untilItemEnd && element.element == kItemEnd) return true;
       return false;
     }
+    NoteSize(e, element, depth);
     if (!Value(e, element, end, depth)) return false;
   }
   return !untilItemEnd && cursor_.Position() == end;
@@ -180,6 +187,18 @@ bool ElementWalk::StartsWithItem(const Encoding& e, std::uint32_t length) {
   return item;
 }
 
+// At the cursor: the value of `element`, which is not read past.
+void ElementWalk::NoteSize(const Encoding& e, const Element& element, int depth) {
+  if (depth != 0 || element.group != kImageGroup || element.length != 2 ||
+      (element.element != kRowsElement && element.element != kColumnsElement) ||
+      cursor_.Remaining() < 2)
+    return;
+  const std::size_t start = cursor_.Position();
+  const unsigned value = U16(e);
+  cursor_.Seek(start);
+  (element.element == kRowsElement ? size_.rows : size_.columns) = value;
+}
+
 bool ElementWalk::Items(const Encoding& e, std::size_t end, bool untilSequenceEnd, bool dataSets,
                         int depth) {
   while (cursor_.Position() < end) {
@@ -201,5 +220,10 @@ bool ElementWalk::Items(const Encoding& e, std::size_t end, bool untilSequenceEn
 }  // namespace
 
 std::string CheckDicomElements(std::span<const std::uint8_t> file) {
-  return ElementWalk(file).Run();
+  TPxDicomImageSize size;
+  return CheckDicomElements(file, size);
+}
+
+std::string CheckDicomElements(std::span<const std::uint8_t> file, TPxDicomImageSize& size) {
+  return ElementWalk(file, size).Run();
 }

@@ -11,3 +11,13 @@
 // claims more than the file holds before the library sees it.
 // Returns why the file is refused, or an empty string.
 std::string CheckDicomElements(std::span<const std::uint8_t> file);
+
+// The image's size as the data set's own Rows and Columns elements state
+// it (outside any sequence); 0 for one the data set lacks.
+struct TPxDicomImageSize {
+  unsigned columns = 0;
+  unsigned rows = 0;
+};
+
+// The same walk, also noting the image's size into `size`.
+std::string CheckDicomElements(std::span<const std::uint8_t> file, TPxDicomImageSize& size);

@@ -2,8 +2,9 @@
 // parses them, the image's size is checked before it decodes (and
 // allocates) the pixels, and nothing the library throws or logs leaves here.
 // The library stops the process on some damaged data, so it runs in child
-// processes: one parses and checks the header, another decodes the chosen
-// frame into rows in memory shared with this process.
+// processes: one parses and checks the header and decodes the chosen frame
+// into rows in memory shared with this process (a second one decodes when
+// the rows mapped for the size the elements state are too small).
 #include <gdcmAttribute.h>
 #include <gdcmImageApplyLookupTable.h>
 #include <gdcmImageReader.h>
@@ -23,10 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/PixelFormat.h"
 #include "codecs/dicom/Dicom.h"
 #include "codecs/dicom/DicomElements.h"
 #include "codecs/dicom/DicomWindow.h"
 #include "platform/ChildProcess.h"
+#include "platform/LargeBlocks.h"
 
 namespace {
 
@@ -60,9 +63,9 @@ void SilenceLibrary() {
 // The file's bytes as the library's input stream.
 class MemoryBuffer : public std::streambuf {
  public:
-  explicit MemoryBuffer(std::vector<std::uint8_t>& bytes) {
-    char* start = reinterpret_cast<char*>(bytes.data());
-    setg(start, start, start + bytes.size());
+  MemoryBuffer(std::uint8_t* bytes, std::size_t size) {
+    char* start = reinterpret_cast<char*>(bytes);
+    setg(start, start, start + size);
   }
 
  protected:
@@ -120,8 +123,11 @@ struct SampleLayout {
   std::size_t Pixels() const { return std::size_t(columns) * rows; }
   std::size_t FrameBytes() const { return Pixels() * samples * bytes; }
 
-  // Channel `c` of pixel `i` as the stored integer.
-  int Value(const std::uint8_t* frame, std::size_t i, unsigned c) const {
+  // Unsigned values run from 0 to this.
+  unsigned Top() const { return (1u << bitsStored) - 1; }
+  // Channel `c` of pixel `i`: the stored value moved to start at 0 (the
+  // sign bit of a signed one flipped).
+  unsigned Unsigned(const std::uint8_t* frame, std::size_t i, unsigned c) const {
     const std::size_t index = planar ? c * Pixels() + i : i * samples + c;
     unsigned raw = frame[index];
     if (bytes == 2) {
@@ -129,15 +135,12 @@ struct SampleLayout {
       std::memcpy(&word, frame + 2 * index, 2);
       raw = word;
     }
-    const unsigned mask = (1u << bitsStored) - 1;
-    const int value = static_cast<int>((raw >> shift) & mask);
-    if (isSigned && (value >> (bitsStored - 1)) != 0) return value - static_cast<int>(mask) - 1;
-    return value;
+    const unsigned sign = isSigned ? 1u << (bitsStored - 1) : 0;
+    return ((raw >> shift) & Top()) ^ sign;
   }
-  // The stored value moved to start at 0.
-  unsigned Unsigned(const std::uint8_t* frame, std::size_t i, unsigned c) const {
-    const int value = Value(frame, i, c);
-    return static_cast<unsigned>(isSigned ? value + (1 << (bitsStored - 1)) : value);
+  // The stored integer of an unsigned value.
+  int Value(unsigned value) const {
+    return static_cast<int>(value) - (isSigned ? 1 << (bitsStored - 1) : 0);
   }
 };
 
@@ -145,6 +148,7 @@ struct SampleLayout {
 // row format, or why they failed.
 struct ChildFacts {
   char error[kErrorText];
+  bool decoded;  // the rows are written
   int frames;
   SampleLayout layout;
   TPxPixelFormat format;
@@ -164,10 +168,7 @@ class DicomReader {
 
   int Read() {
     try {
-      if (!LoadFile()) return frames_;
-      const bool header = RunApart([this] { return ReadHeaderInChild(); }, 0);
-      frames_ = Facts().frames;
-      if (header) ReadFrame();
+      if (LoadFile()) ReadFrame();
     } catch (const std::bad_alloc&) {
       Fail("not enough memory");
     }
@@ -177,8 +178,10 @@ class DicomReader {
  private:
   bool LoadFile();
   void ReadFrame();
-  bool ReadHeaderInChild();
+  bool MapRows(std::uint64_t columns, std::uint64_t rows);
+  bool ReadInChild();
   bool DecodeInChild();
+  bool DecodeParsed();
   bool Guarded(const std::function<bool()>& work);
   bool RunApart(const std::function<bool()>& work, std::uint64_t bytes);
   bool Parse();
@@ -187,6 +190,7 @@ class DicomReader {
   bool ChooseFrame();
   void ChooseWindow();
   void ChooseFormat();
+  void ChooseGrayLevels();
   void FillParams();
   bool AllocateBitmap();
   void CopyFrame();
@@ -195,8 +199,16 @@ class DicomReader {
   void CopyColourRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out);
 
   ChildFacts& Facts() const { return *reinterpret_cast<ChildFacts*>(facts_.Data()); }
-  std::size_t RowStride() const { return std::size_t(layout_.columns) * kMaxBytesPerPixel; }
+  // The shared rows hold the pixels in the bitmap's format, one after another.
+  std::size_t RowStride() const {
+    return std::size_t(layout_.columns) * (PixelFormatBits(format_) / 8);
+  }
   std::uint8_t* Row(unsigned y) const { return rows_.Data() + RowStride() * y; }
+  bool Allowed(std::uint64_t bytes) const {
+    const std::uint64_t allowed =
+        std::max(kAlwaysAllowedBytes, static_cast<std::uint64_t>(length_) * kBytesPerFileByte);
+    return bytes <= std::min(allowed, kMaxPixelBytes);
+  }
   // In a child the reason goes to this process through the shared facts.
   bool Fail(const std::string& why) {
     if (!inChild_) {
@@ -216,7 +228,8 @@ class DicomReader {
   TPxIOParams& params_;
   TPxIOProgress& progress_;
   const std::int64_t length_;
-  std::vector<std::uint8_t> file_;
+  TPxLargeBytes file_;
+  TPxDicomImageSize stated_;
   TPxSharedMemory facts_;
   TPxSharedMemory rows_;
   bool inChild_ = false;
@@ -225,58 +238,83 @@ class DicomReader {
   gdcm::Image image_;
   gdcm::PhotometricInterpretation::PIType photometric_ = gdcm::PhotometricInterpretation::UNKNOWN;
   SampleLayout layout_;
-  int frames_ = 0;  // known once the header is read
-  std::vector<std::uint8_t> pixels_;
+  int frames_ = 0;                         // known once the header is read
+  TPxLargeBytes pixels_;                   // decoded, when the stored ones cannot serve
+  const std::uint8_t* samples_ = nullptr;  // of every frame
   const std::uint8_t* frame_ = nullptr;
   TPxDicomWindow window_;
+  std::vector<std::uint8_t> grayLevels_;  // by unsigned value, for 8-bit output
   double slope_ = 1;
   double intercept_ = 0;
 };
 
 bool DicomReader::LoadFile() {
   if (length_ > kMaxFileBytes) return Fail("the file is too large");
-  file_.resize(static_cast<std::size_t>(length_));
-  if (!stream_.ReadExact(file_.data(), file_.size())) return Fail("the file cannot be read");
-  const std::string refusal = CheckDicomElements(file_);
+  const auto bytes = static_cast<std::size_t>(length_);
+  file_.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(std::max<std::size_t>(bytes, 1))));
+  if (file_ == nullptr) return Fail("not enough memory");
+  if (!stream_.ReadExact(file_.get(), bytes)) return Fail("the file cannot be read");
+  const std::string refusal = CheckDicomElements({file_.get(), bytes}, stated_);
   if (!refusal.empty()) return Fail(refusal);
   if (!facts_.Map(sizeof(ChildFacts))) return Fail("not enough memory");
   new (facts_.Data()) ChildFacts{};
   return true;
 }
 
+// The rows are mapped for the size the elements state (none when that
+// size is missing or beyond the limits), so that one child parses and
+// decodes; when the library finds a larger image, a second child decodes
+// into rows mapped for the size the first one reported.
 void DicomReader::ReadFrame() {
-  layout_ = Facts().layout;
-  if (!rows_.Map(RowStride() * layout_.rows)) {
-    Fail("not enough memory");
-    return;
+  const std::uint64_t columns = stated_.columns;
+  const std::uint64_t rows = stated_.rows;
+  const bool plausible =
+      columns <= kMaxDimension && rows <= kMaxDimension && Allowed(columns * rows);
+  if (!MapRows(plausible ? columns : 0, rows)) return;
+  const bool read = RunApart([this] { return ReadInChild(); }, rows_.Size());
+  frames_ = Facts().frames;
+  if (!read) return;
+  if (!Facts().decoded) {
+    layout_ = Facts().layout;
+    if (!MapRows(layout_.columns, layout_.rows)) return;
+    if (!RunApart([this] { return DecodeInChild(); }, rows_.Size())) return;
   }
-  if (!RunApart([this] { return DecodeInChild(); }, rows_.Size())) return;
   FillParams();
   if (AllocateBitmap()) CopyRows();
 }
 
-bool DicomReader::ReadHeaderInChild() {
+// Room for rows of the widest pixels.
+bool DicomReader::MapRows(std::uint64_t columns, std::uint64_t rows) {
+  return rows_.Map(columns * kMaxBytesPerPixel * rows) || Fail("not enough memory");
+}
+
+bool DicomReader::ReadInChild() {
   return Guarded([this] {
     const bool read = Parse() && Acceptable();
     Facts().frames = frames_;
     Facts().layout = layout_;
-    return read;
+    if (!read || std::uint64_t{layout_.columns} * kMaxBytesPerPixel * layout_.rows > rows_.Size())
+      return read;
+    return DecodeParsed();
   });
 }
 
-// The window and row format go to this process with the rows.
 bool DicomReader::DecodeInChild() {
-  return Guarded([this] {
-    if (!Parse() || !Acceptable() || !Decode() || !ChooseFrame()) return false;
-    Facts().layout = layout_;
-    if (Windowed()) ChooseWindow();
-    ChooseFormat();
-    Facts().windowCenter = window_.center;
-    Facts().windowWidth = window_.width;
-    Facts().format = format_;
-    CopyFrame();
-    return true;
-  });
+  return Guarded([this] { return Parse() && Acceptable() && DecodeParsed(); });
+}
+
+// The window and row format go to this process with the rows.
+bool DicomReader::DecodeParsed() {
+  if (!Decode() || !ChooseFrame()) return false;
+  Facts().layout = layout_;
+  if (Windowed()) ChooseWindow();
+  ChooseFormat();
+  Facts().windowCenter = window_.center;
+  Facts().windowWidth = window_.width;
+  Facts().format = format_;
+  CopyFrame();
+  Facts().decoded = true;
+  return true;
 }
 
 bool DicomReader::Guarded(const std::function<bool()>& work) {
@@ -298,7 +336,7 @@ bool DicomReader::RunApart(const std::function<bool()>& work, std::uint64_t byte
 
 bool DicomReader::Parse() {
   SilenceLibrary();
-  MemoryBuffer buffer(file_);
+  MemoryBuffer buffer(file_.get(), static_cast<std::size_t>(length_));
   std::istream input(&buffer);
   reader_.SetStream(input);
   if (!reader_.Read()) return Fail("the file holds no image the library can read");
@@ -338,9 +376,7 @@ bool DicomReader::Acceptable() {
     return Fail(std::to_string(layout_.samples) + " samples per pixel are not supported");
   const std::uint64_t bytes = std::uint64_t{layout_.columns} * layout_.rows * layout_.frames *
                               (palette ? 6 : layout_.samples * layout_.bytes);
-  const std::uint64_t allowed =
-      std::max(kAlwaysAllowedBytes, static_cast<std::uint64_t>(length_) * kBytesPerFileByte);
-  if (bytes > std::min(allowed, kMaxPixelBytes)) {
+  if (!Allowed(bytes)) {
     return Fail("a " + std::to_string(layout_.columns) + " x " + std::to_string(layout_.rows) +
                 " x " + std::to_string(layout_.frames) +
                 " image needs more data than the file holds");
@@ -368,14 +404,23 @@ bool DicomReader::Decode() {
     photometric_ = gdcm::PhotometricInterpretation::RGB;
   }
   const std::uint64_t need = std::uint64_t{layout_.frames} * layout_.FrameBytes();
+  const gdcm::TransferSyntax& syntax = image_.GetTransferSyntax();
   const gdcm::ByteValue* stored = image_.GetDataElement().GetByteValue();
-  const bool shortStore = !image_.GetTransferSyntax().IsEncapsulated() &&
-                          (stored == nullptr || stored->GetLength() < need);
+  const bool shortStore =
+      !syntax.IsEncapsulated() && (stored == nullptr || stored->GetLength() < need);
   if (shortStore || image_.GetBufferLength() < need)
     return Fail("the pixel data are shorter than the image");
-  pixels_.resize(image_.GetBufferLength());
-  if (!image_.GetBuffer(reinterpret_cast<char*>(pixels_.data())))
+  // Little-endian gray is read where it is stored: decoding would copy it
+  // several times over and at most clear the bits above the stored ones.
+  if (!syntax.IsEncapsulated() && syntax.GetSwapCode() == gdcm::SwapCode::LittleEndian && Gray()) {
+    samples_ = reinterpret_cast<const std::uint8_t*>(stored->GetPointer());
+    return true;
+  }
+  pixels_.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(image_.GetBufferLength())));
+  if (pixels_ == nullptr) return Fail("not enough memory");
+  if (!image_.GetBuffer(reinterpret_cast<char*>(pixels_.get())))
     return Fail("the pixel data cannot be decoded");
+  samples_ = pixels_.get();
   return true;
 }
 
@@ -383,7 +428,7 @@ bool DicomReader::ChooseFrame() {
   const int index = params_.ImageIndex;
   if (index < 0 || static_cast<unsigned>(index) >= layout_.frames)
     return Fail("the file has no frame " + std::to_string(index + 1));
-  frame_ = pixels_.data() + static_cast<std::size_t>(index) * layout_.FrameBytes();
+  frame_ = samples_ + static_cast<std::size_t>(index) * layout_.FrameBytes();
   return true;
 }
 
@@ -397,14 +442,17 @@ void DicomReader::ChooseWindow() {
       FirstDecimal(data, kWindowWidth, window_.width) && window_.width >= 1 &&
       std::isfinite(window_.center) && std::isfinite(window_.width))
     return;
-  double low = 0;
-  double high = 0;
+  // The rescale keeps or turns round the order of the values.
+  unsigned least = layout_.Top();
+  unsigned most = 0;
   for (std::size_t i = 0; i < layout_.Pixels(); ++i) {
-    const double value = layout_.Value(frame_, i, 0) * slope_ + intercept_;
-    if (i == 0 || value < low) low = value;
-    if (i == 0 || value > high) high = value;
+    const unsigned value = layout_.Unsigned(frame_, i, 0);
+    least = std::min(least, value);
+    most = std::max(most, value);
   }
-  window_ = DicomWindowOfRange(low, high);
+  const double first = layout_.Value(least) * slope_ + intercept_;
+  const double last = layout_.Value(most) * slope_ + intercept_;
+  window_ = DicomWindowOfRange(std::min(first, last), std::max(first, last));
 }
 
 void DicomReader::ChooseFormat() {
@@ -417,9 +465,23 @@ void DicomReader::ChooseFormat() {
   }
 }
 
+// The 8-bit level of every unsigned value: through the window, or scaled.
+void DicomReader::ChooseGrayLevels() {
+  grayLevels_.resize(std::size_t{layout_.Top()} + 1);
+  for (unsigned value = 0; value <= layout_.Top(); ++value) {
+    int level = 0;
+    if (Windowed())
+      level = ApplyDicomWindow(layout_.Value(value) * slope_ + intercept_, window_, 255);
+    else
+      level = static_cast<int>(value * 255 / layout_.Top());
+    grayLevels_[value] = static_cast<std::uint8_t>(Inverted() ? 255 - level : level);
+  }
+}
+
 // From the facts the decoding child reported.
 void DicomReader::FillParams() {
   layout_ = Facts().layout;
+  format_ = Facts().format;
   params_.ImageCount = frames_;
   params_.DicomFrameCount = frames_;
   params_.Width = params_.StoredWidth = static_cast<std::int32_t>(layout_.columns);
@@ -443,6 +505,8 @@ bool DicomReader::AllocateBitmap() {
 
 // In the child: the frame's rows in the bitmap's pixel format.
 void DicomReader::CopyFrame() {
+  if (Gray() && format_ != px16g) ChooseGrayLevels();
+  rows_.Prefault(RowStride() * layout_.rows, true);
   for (unsigned y = 0; y < layout_.rows; ++y) {
     const std::size_t first = std::size_t(y) * layout_.columns;
     if (Gray())
@@ -455,6 +519,7 @@ void DicomReader::CopyFrame() {
 void DicomReader::CopyRows() {
   const int height = bitmap_.Height();
   const std::size_t bytes = static_cast<std::size_t>(bitmap_.PixelBytesPerRow());
+  rows_.Prefault(RowStride() * layout_.rows, false);
   progress_.StartRows(height);
   for (int y = 0; y < height && !progress_.IsAborting(); ++y) {
     std::memcpy(bitmap_.Scanline(y), Row(static_cast<unsigned>(y)), bytes);
@@ -465,25 +530,17 @@ void DicomReader::CopyRows() {
 void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
   const TPxPixelFormat format = format_;
   for (std::size_t x = 0; x < layout_.columns; ++x) {
-    const std::size_t i = first + x;
+    const unsigned value = layout_.Unsigned(frame, first + x, 0);
     if (format == px16g) {
-      const auto word = static_cast<std::uint16_t>(layout_.Unsigned(frame, i, 0));
+      const auto word = static_cast<std::uint16_t>(value);
       std::memcpy(out + 2 * x, &word, 2);
       continue;
     }
-    int level = 0;
-    if (Windowed()) {
-      level = ApplyDicomWindow(layout_.Value(frame, i, 0) * slope_ + intercept_, window_, 255);
-    } else {
-      level =
-          static_cast<int>(layout_.Unsigned(frame, i, 0) * 255 / ((1u << layout_.bitsStored) - 1));
-    }
-    if (Inverted()) level = 255 - level;
-    const auto byte = static_cast<std::uint8_t>(level);
+    const std::uint8_t level = grayLevels_[value];
     if (format == px8g)
-      out[x] = byte;
+      out[x] = level;
     else
-      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = byte;
+      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = level;
   }
 }
 

@@ -2,10 +2,11 @@
 // memory, in child processes, because the library crashes on some damaged
 // files. One child reads the header; the sizes it found are checked before
 // another child unpacks (and allocates) anything and writes the developed
-// picture into memory shared with this process. Nothing the library throws
-// leaves the child.
+// rows into memory shared with this process, in the bitmap's own order of
+// colours. Nothing the library throws leaves the child.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "codecs/raw/CameraRaw.h"
 #include "codecs/raw/CameraRawFacts.h"
 #include "platform/ChildProcess.h"
+#include "platform/LargeBlocks.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ struct ChildImage {
   int colours;
   int bits;
   std::size_t bytes;
+  bool blueFirst;  // 8-bit colour rows as the bitmap keeps them
 };
 
 // The library, set up as the record asks, with the file opened.
@@ -134,9 +137,11 @@ class CameraRawReader {
   bool ReadPreviewInChild();
   bool Open(LibraryFile& file);
   bool Keep(const libraw_processed_image_t& image);
+  bool KeepDeveloped(LibraryFile& file);
   bool RunApart(const std::function<bool()>& work, std::uint64_t pixels);
   bool CopyImage(const ChildImage& image, const std::uint8_t* data);
-  void CopyRow(const std::uint8_t* in, std::uint8_t* out, int width, int colours, int bits);
+  void CopyRow(const std::uint8_t* in, std::uint8_t* out, int width, int colours, int bits,
+               bool blueFirst);
 
   ChildFacts& Facts() const { return *reinterpret_cast<ChildFacts*>(facts_.Data()); }
   const ChildImage& Image() const { return *reinterpret_cast<const ChildImage*>(image_.Data()); }
@@ -161,7 +166,7 @@ class CameraRawReader {
   TPxIOParams& params_;
   TPxIOProgress& progress_;
   const std::int64_t length_;
-  std::vector<std::uint8_t> file_;
+  TPxLargeBytes file_;
   TPxSharedMemory facts_;
   TPxSharedMemory image_;
 };
@@ -169,8 +174,10 @@ class CameraRawReader {
 bool CameraRawReader::LoadFile() {
   if (length_ == 0) return Fail("the file is empty");
   if (length_ > kMaxFileBytes) return Fail("the file is too large");
-  file_.resize(static_cast<std::size_t>(length_));
-  if (!stream_.ReadExact(file_.data(), file_.size())) return Fail("the file cannot be read");
+  file_.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(static_cast<std::size_t>(length_))));
+  if (file_ == nullptr) return Fail("not enough memory");
+  if (!stream_.ReadExact(file_.get(), static_cast<std::size_t>(length_)))
+    return Fail("the file cannot be read");
   if (!facts_.Map(sizeof(ChildFacts))) return Fail("not enough memory");
   new (facts_.Data()) ChildFacts{};
   return true;
@@ -194,7 +201,7 @@ bool CameraRawReader::ReadHeaderInChild() {
 }
 
 bool CameraRawReader::Open(LibraryFile& file) {
-  const int code = file.Library().open_buffer(file_.data(), file_.size());
+  const int code = file.Library().open_buffer(file_.get(), static_cast<std::size_t>(length_));
   return code == LIBRAW_SUCCESS || ChildFail(file.Reason(code));
 }
 
@@ -229,15 +236,14 @@ bool CameraRawReader::DevelopInChild() {
   int code = raw.unpack();
   if (code == LIBRAW_SUCCESS) code = raw.dcraw_process();
   if (code != LIBRAW_SUCCESS) return ChildFail(file.Reason(code));
-  ProcessedImage image(raw.dcraw_make_mem_image(&code));
-  if (!image) return ChildFail(file.Reason(code));
-  return Keep(*image);
+  return KeepDeveloped(file);
 }
 
 bool CameraRawReader::ReadPreview() {
   const std::uint64_t length = Facts().thumbLength;
   const std::uint64_t pixels = std::uint64_t{Facts().thumbWidth} * Facts().thumbHeight;
-  if (length == 0 || length > file_.size()) return Fail("the file has no preview");
+  if (length == 0 || length > static_cast<std::uint64_t>(length_))
+    return Fail("the file has no preview");
   if (!AllowedPixels(pixels)) return Fail("the preview is larger than the file");
   if (!image_.Map(sizeof(ChildImage) + std::max(length, pixels * kMaxSampleBytes)))
     return Fail("not enough memory");
@@ -274,6 +280,28 @@ bool CameraRawReader::Keep(const libraw_processed_image_t& image) {
   return true;
 }
 
+// In the child: the developed rows straight into the shared memory.
+bool CameraRawReader::KeepDeveloped(LibraryFile& file) {
+  int width = 0;
+  int height = 0;
+  int colours = 0;
+  int bits = 0;
+  file.Library().get_mem_image_format(&width, &height, &colours, &bits);
+  if (width <= 0 || height <= 0 || colours <= 0 || bits <= 0)
+    return ChildFail("the developed image has no pixels");
+  const std::uint64_t stride = std::uint64_t(width) * colours * (bits / 8);
+  const std::uint64_t bytes = stride * std::uint64_t(height);
+  if (stride > INT_MAX || bytes > image_.Size() - sizeof(ChildImage))
+    return ChildFail("the picture is larger than its header said");
+  const bool blueFirst = colours == 3 && bits == 8;
+  new (image_.Data())
+      ChildImage{LIBRAW_IMAGE_BITMAP, width, height, colours, bits, std::size_t(bytes), blueFirst};
+  image_.Prefault(sizeof(ChildImage) + bytes, true);
+  const int code = file.Library().copy_mem_image(image_.Data() + sizeof(ChildImage),
+                                                 static_cast<int>(stride), blueFirst ? 1 : 0);
+  return code == LIBRAW_SUCCESS || ChildFail(file.Reason(code));
+}
+
 bool CameraRawReader::RunApart(const std::function<bool()>& work, std::uint64_t pixels) {
   const auto timeout = kTimeFloor + std::chrono::milliseconds(pixels / kPixelsPerMillisecond);
   const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
@@ -307,19 +335,21 @@ bool CameraRawReader::CopyImage(const ChildImage& image, const std::uint8_t* dat
   params_.Height = params_.StoredHeight = height;
   params_.BitsPerSample = bits;
   params_.SamplesPerPixel = colours;
+  image_.Prefault(sizeof(ChildImage) + rowBytes * height, false);
   progress_.StartRows(height);
   for (int y = 0; y < height && !progress_.IsAborting(); ++y) {
-    CopyRow(data + rowBytes * y, bitmap_.Scanline(y), width, colours, bits);
+    CopyRow(data + rowBytes * y, bitmap_.Scanline(y), width, colours, bits, image.blueFirst);
     progress_.RowDone(y + 1);
   }
   return !progress_.IsAborting();
 }
 
-// The library's rows are red, green, blue (or gray) samples in host order.
+// The library's rows are red, green, blue (or gray) samples in host order,
+// or blue, green and red bytes as px24RGB keeps them.
 void CameraRawReader::CopyRow(const std::uint8_t* in, std::uint8_t* out, int width, int colours,
-                              int bits) {
+                              int bits, bool blueFirst) {
   const TPxPixelFormat format = bitmap_.PixelFormat();
-  if (format != px24RGB) {
+  if (format != px24RGB || blueFirst) {
     std::memcpy(out, in, std::size_t(width) * colours * (bits / 8));
     return;
   }

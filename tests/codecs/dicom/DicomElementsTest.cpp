@@ -94,4 +94,34 @@ TEST(DicomElements, ClaimsBeyondTheFileAreRefusedAtAnyDepth) {
   }
 }
 
+struct SizeCase {
+  const char* name;
+  Bytes file;
+  unsigned columns;  // 0: none stated
+  unsigned rows;
+};
+
+// The size the reader maps its rows for before the library parses the file.
+TEST(DicomElements, TheImageSizeIsNotedFromTheDataSetItself) {
+  const Bytes sizeInItem = Join({Short(0x0028, 0x0010, 7), Short(0x0028, 0x0011, 9)});
+  const SizeCase cases[] = {
+      {"an image", ImageFile({.columns = 5, .rows = 4, .values = std::vector<int>(20, 1)}), 5, 4},
+      {"an implicit file",
+       DicomFile(Join({Header(0x0028, 0x0010, "", 2, false), {3, 1},
+                       Header(0x0028, 0x0011, "", 2, false), {2, 0}}),
+                 kImplicitLittle),
+       2, 259},
+      {"only inside a sequence", DicomFile(OpenSequence(OpenItem(sizeInItem))), 0, 0},
+      {"rows without columns", DicomFile(Short(0x0028, 0x0010, 6)), 0, 6},
+      {"a size of two values", DicomFile(Element(0x0028, 0x0011, "US", {1, 0, 2, 0})), 0, 0},
+  };
+  for (const SizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPxDicomImageSize size;
+    EXPECT_EQ(CheckDicomElements(c.file, size), "");
+    EXPECT_EQ(size.columns, c.columns);
+    EXPECT_EQ(size.rows, c.rows);
+  }
+}
+
 }  // namespace

@@ -95,6 +95,25 @@ TEST(DicomReader, EveryFrameIsReachedByItsIndex) {
   EXPECT_NE(past->reason.find("no frame 4"), std::string::npos) << past->reason;
 }
 
+// The rows are first mapped for the Rows element last seen; the library
+// keeps the first of two, a larger image, which a second child decodes.
+TEST(DicomReader, AnImageLargerThanItsElementsSayIsDecodedStill) {
+  const Bytes file = DicomFile(Join({Text(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7"),
+                                     Short(0x0028, 0x0002, 1),
+                                     Text(0x0028, 0x0004, "CS", "MONOCHROME2"),
+                                     Short(0x0028, 0x0010, 2), Short(0x0028, 0x0010, 1),
+                                     Short(0x0028, 0x0011, 3), Short(0x0028, 0x0100, 8),
+                                     Short(0x0028, 0x0101, 8), Short(0x0028, 0x0102, 7),
+                                     Short(0x0028, 0x0103, 0),
+                                     Element(0x7FE0, 0x0010, "OB", {1, 2, 3, 4, 5, 6})}));
+  auto loaded = LoadDicom(file, true);
+  ASSERT_FALSE(loaded->aborting) << loaded->reason;
+  ASSERT_EQ(loaded->bitmap.Height(), 2);
+  EXPECT_EQ(GrayRow(loaded->bitmap), (std::vector<int>{1, 2, 3}));
+  const std::uint8_t* second = loaded->bitmap.Scanline(1);
+  EXPECT_EQ(std::vector<int>(second, second + 3), (std::vector<int>{4, 5, 6}));
+}
+
 struct BadCase {
   const char* name;
   Bytes file;
