@@ -109,7 +109,7 @@ TEST(DicomReader, AnImageLargerThanItsElementsSayIsDecodedStill) {
   auto loaded = LoadDicom(file, true);
   ASSERT_FALSE(loaded->aborting) << loaded->reason;
   ASSERT_EQ(loaded->bitmap.Height(), 2);
-  EXPECT_EQ(GrayRow(loaded->bitmap), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(GrayLevels(loaded->bitmap, 1), (std::vector<int>{1, 2, 3}));
   const std::uint8_t* second = loaded->bitmap.Scanline(1);
   EXPECT_EQ(std::vector<int>(second, second + 3), (std::vector<int>{4, 5, 6}));
 }
