@@ -73,9 +73,6 @@ struct DecoderRelease {
 struct MemoryStreamClose {
   void operator()(WMPStream* stream) const { CloseWS_Memory(&stream); }
 };
-struct FreeBlock {
-  void operator()(std::uint8_t* block) const { std::free(block); }
-};
 
 // The library over the file's bytes; used only in a child process.
 class LibraryDecoder {
@@ -155,7 +152,7 @@ class HdPhotoReader {
   TPxIOProgress& progress_;
   const std::int64_t length_;
   // The library reads the file from memory, its best-trodden path.
-  std::unique_ptr<std::uint8_t, FreeBlock> file_;
+  TPxLargeBytes file_;
   TPxSharedMemory facts_;
   const SourceLayout* layout_ = nullptr;
   I32 width_ = 0;
