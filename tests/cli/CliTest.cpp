@@ -271,6 +271,25 @@ TEST_F(CliTest, ConvertsFromCameraRawAndEveryDicomFrame) {
   EXPECT_EQ(Run({"convert", camera, dir_.File("y.png"), "--set", "DicomWindowWidth=7"}).exitCode, 0);
 }
 
+// The large image libraries load with the first file of their format, not
+// with the tool (the loader lists each file it opens under LD_DEBUG=files).
+TEST_F(CliTest, ImageLibrariesLoadOnlyForTheirFormat) {
+  const std::string scan = dir_.File("scan.dcm");
+  WriteFile(scan, dicom_test::ImageFile({.columns = 2, .rows = 2, .values = {1, 2, 3, 4}}));
+  setenv("LD_DEBUG", "files", 1);
+  const CliResult plain = Run({"info", input_});
+  const CliResult dicom = Run({"info", scan});
+  unsetenv("LD_DEBUG");
+  ASSERT_EQ(plain.exitCode, 0);
+  ASSERT_EQ(dicom.exitCode, 0);
+  for (const char* library : {"libveilpix-", "libgdcm", "libraw", "libjxl", "libheif",
+                              "libopenjp2", "libjxr", "libwebp"})
+    EXPECT_EQ(plain.err.find(library), std::string::npos) << library;
+  for (const char* library : {"libveilpix-dicom.so", "libgdcmMSFF"})
+    EXPECT_NE(dicom.err.find(library), std::string::npos) << library;
+  EXPECT_EQ(dicom.err.find("libjxl"), std::string::npos);
+}
+
 TEST_F(CliTest, DamagedDicomFailsNamingTheFile) {
   const std::string scan = dir_.File("bad.dcm");
   WriteFile(scan, dicom_test::DicomFile(dicom_test::Header(0x0010, 0x0010, "OB", 0x7FFFFFF0)));

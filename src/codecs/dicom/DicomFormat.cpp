@@ -1,7 +1,7 @@
 // The DICOM format: registry facts, probe, and every frame as a page.
 #include <string_view>
 
-#include "codecs/dicom/Dicom.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -17,11 +17,7 @@ bool ProbeDicom(const TPxProbeInput& in) {
 
 constexpr TPxFormatProbe kProbes[] = {{11, ProbeDicom}};
 
-int ReadDicomFrame(TPxCodecCall& call) {
-  return ReadDicomStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
-}
-
-void LoadDicom(TPxCodecCall& call) { ReadDicomFrame(call); }
+constexpr TPxCodecModule kModule = {"libveilpix-dicom.so", "veilpix_dicom_codec"};
 
 }  // namespace
 
@@ -29,7 +25,7 @@ extern const TPxFormatDeclaration kDicomFormat = {.id = ftDICOM,
                                                   .fullName = "DICOM Bitmap",
                                                   .extensions = "DCM;DIC;DICOM;V2",
                                                   .reads = true,
-                                                  .load = LoadDicom,
+                                                  .load = LoadFromModule<kModule>,
                                                   .probes = kProbes,
                                                   .frames = TPxFrameLoad::pages,
-                                                  .readPage = ReadDicomFrame};
+                                                  .readPage = ReadPageFromModule<kModule>};

@@ -1,20 +1,14 @@
 // The HD Photo format: registry facts, probe and codec entries.
 #include <string>
 
-#include "codecs/hdphoto/HdPhoto.h"
 #include "codecs/tiff/TiffProbe.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 #include "io/IOParams.h"
 
 namespace {
 
-void LoadHdPhoto(TPxCodecCall& call) {
-  ReadHdPhotoStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
-}
-
-void SaveHdPhoto(TPxCodecCall& call) {
-  WriteHdPhotoStream(call.stream, call.bitmap, call.params, call.progress);
-}
+constexpr TPxCodecModule kModule = {"libveilpix-hdphoto.so", "veilpix_hdphoto_codec"};
 
 bool IsHdPhoto(const TPxProbeInput& in) { return IsHdPhotoStream(in.stream); }
 
@@ -34,7 +28,7 @@ extern const TPxFormatDeclaration kHdPhotoFormat = {.id = ftHDP,
                                                     .writes = true,
                                                     .keepsPixels = true,
                                                     .keepsAlpha = true,
-                                                    .load = LoadHdPhoto,
-                                                    .save = SaveHdPhoto,
+                                                    .load = LoadFromModule<kModule>,
+                                                    .save = SaveFromModule<kModule>,
                                                     .probes = kProbes,
                                                     .lossReason = HdPhotoLossReason};

@@ -6,6 +6,7 @@
 
 #include "base/Endian.h"
 #include "codecs/heif/Heif.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -27,9 +28,7 @@ bool IsOneOf(std::string_view brand, std::span<const std::string_view> brands) {
   return std::ranges::find(brands, brand) != brands.end();
 }
 
-void LoadHeif(TPxCodecCall& call) {
-  ReadHeifStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
-}
+constexpr TPxCodecModule kModule = {"libveilpix-heif.so", "veilpix_heif_codec"};
 
 bool IsHeif(const TPxProbeInput& in) { return HeifFamilyOf(in) == ftHEIF; }
 bool IsAvif(const TPxProbeInput& in) { return HeifFamilyOf(in) == ftAVIF; }
@@ -66,7 +65,7 @@ extern const TPxFormatDeclaration kHeifFormat = {
     .fullName = "HEIF Image",
     .extensions = "HEIC;HEIF;HIF",
     .reads = true,
-    .load = LoadHeif,
+    .load = LoadFromModule<kModule>,
     .probes = kHeifProbes,
 };
 
@@ -75,6 +74,6 @@ extern const TPxFormatDeclaration kAvifFormat = {
     .fullName = "AV1 Image File",
     .extensions = "AVIF",
     .reads = true,
-    .load = LoadHeif,
+    .load = LoadFromModule<kModule>,
     .probes = kAvifProbes,
 };

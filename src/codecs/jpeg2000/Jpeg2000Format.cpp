@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "codecs/jpeg2000/Jpeg2000.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 #include "io/IOParams.h"
 
@@ -12,24 +13,8 @@ using namespace std::string_view_literals;
 constexpr auto kJp2SignatureBox = "\0\0\0\x0CjP  \x0D\x0A\x87\x0A"sv;
 constexpr auto kJ2kSignature = "\xFF\x4F\xFF\x51"sv;
 
-void LoadFile(TPxCodecCall& call) {
-  ReadJpeg2000Stream(call.stream, call.bitmap, call.params, TPxJpeg2000Kind::file, call.sizeLimit,
-                     call.progress);
-}
-
-void LoadCodeStream(TPxCodecCall& call) {
-  ReadJpeg2000Stream(call.stream, call.bitmap, call.params, TPxJpeg2000Kind::codeStream,
-                     call.sizeLimit, call.progress);
-}
-
-void SaveFile(TPxCodecCall& call) {
-  WriteJpeg2000Stream(call.stream, call.bitmap, call.params, TPxJpeg2000Kind::file, call.progress);
-}
-
-void SaveCodeStream(TPxCodecCall& call) {
-  WriteJpeg2000Stream(call.stream, call.bitmap, call.params, TPxJpeg2000Kind::codeStream,
-                      call.progress);
-}
+constexpr TPxCodecModule kFileModule = {"libveilpix-jpeg2000.so", "veilpix_jp2_codec"};
+constexpr TPxCodecModule kCodeStreamModule = {"libveilpix-jpeg2000.so", "veilpix_j2k_codec"};
 
 bool IsFile(const TPxProbeInput& in) { return StartsWith(in, kJp2SignatureBox); }
 
@@ -53,8 +38,8 @@ extern const TPxFormatDeclaration kJpeg2000FileFormat = {.id = ftJP2,
                                                          .writes = true,
                                                          .keepsPixels = true,
                                                          .keepsAlpha = true,
-                                                         .load = LoadFile,
-                                                         .save = SaveFile,
+                                                         .load = LoadFromModule<kFileModule>,
+                                                         .save = SaveFromModule<kFileModule>,
                                                          .probes = kFileProbes,
                                                          .lossReason = Jpeg2000LossReason};
 extern const TPxFormatDeclaration kJpeg2000CodeStreamFormat = {.id = ftJ2K,
@@ -65,7 +50,7 @@ extern const TPxFormatDeclaration kJpeg2000CodeStreamFormat = {.id = ftJ2K,
                                                                .writes = true,
                                                                .keepsPixels = true,
                                                                .keepsAlpha = true,
-                                                               .load = LoadCodeStream,
-                                                               .save = SaveCodeStream,
+                                                               .load = LoadFromModule<kCodeStreamModule>,
+                                                               .save = SaveFromModule<kCodeStreamModule>,
                                                                .probes = kCodeStreamProbes,
                                                                .lossReason = Jpeg2000LossReason};

@@ -1,5 +1,6 @@
 // The JPEG XL format: registry facts, probe and codec entries.
 #include "codecs/jxl/Jxl.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -10,13 +11,7 @@ constexpr auto kCodeStreamSignature = "\xFF\x0A"sv;
 constexpr auto kContainerSignature = "\0\0\0\x0CJXL \x0D\x0A\x87\x0A"sv;
 constexpr std::uint32_t kMinSize = 12;
 
-void LoadJxl(TPxCodecCall& call) {
-  ReadJxlStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
-}
-
-void SaveJxl(TPxCodecCall& call) {
-  WriteJxlStream(call.stream, call.bitmap, call.params, call.progress);
-}
+constexpr TPxCodecModule kModule = {"libveilpix-jxl.so", "veilpix_jxl_codec"};
 
 bool IsJxl(const TPxProbeInput& in) {
   return in.size >= kMinSize &&
@@ -44,8 +39,8 @@ extern const TPxFormatDeclaration kJxlFormat = {
     .writes = true,
     .keepsPixels = true,
     .keepsAlpha = true,
-    .load = LoadJxl,
-    .save = SaveJxl,
+    .load = LoadFromModule<kModule>,
+    .save = SaveFromModule<kModule>,
     .probes = kProbes,
     .lossReason = JxlLossReason,
 };

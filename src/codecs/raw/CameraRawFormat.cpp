@@ -1,7 +1,7 @@
 // The camera raw format: registry facts, probes and the reader.
 #include <string_view>
 
-#include "codecs/raw/CameraRaw.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -31,9 +31,7 @@ bool ProbeCameraRaw(const TPxProbeInput& in) {
 
 constexpr TPxFormatProbe kProbes[] = {{26, ProbeCameraRaw}};
 
-void LoadCameraRaw(TPxCodecCall& call) {
-  ReadCameraRawStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
-}
+constexpr TPxCodecModule kModule = {"libveilpix-raw.so", "veilpix_raw_codec"};
 
 }  // namespace
 
@@ -42,5 +40,5 @@ extern const TPxFormatDeclaration kCameraRawFormat = {
     .fullName = "Camera RAW",
     .extensions = "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2;DNG",
     .reads = true,
-    .load = LoadCameraRaw,
+    .load = LoadFromModule<kModule>,
     .probes = kProbes};

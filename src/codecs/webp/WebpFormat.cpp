@@ -1,5 +1,6 @@
 // The WebP format: registry facts, probe and codec entries.
 #include "codecs/webp/Webp.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -11,13 +12,7 @@ constexpr auto kWebpType = "WEBP"sv;
 constexpr std::size_t kTypeOffset = 8;
 constexpr std::uint32_t kMinSize = 20;  // RIFF header and one chunk header
 
-void LoadWebp(TPxCodecCall& call) {
-  ReadWebpStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
-}
-
-void SaveWebp(TPxCodecCall& call) {
-  WriteWebpStream(call.stream, call.bitmap, call.params, call.progress);
-}
+constexpr TPxCodecModule kModule = {"libveilpix-webp.so", "veilpix_webp_codec"};
 
 bool IsWebp(const TPxProbeInput& in) {
   const TPxProbeBytes header = ReadProbeBytes(in, 0, kTypeOffset + kWebpType.size());
@@ -45,8 +40,8 @@ extern const TPxFormatDeclaration kWebpFormat = {
     .writes = true,
     .keepsPixels = true,
     .keepsAlpha = true,
-    .load = LoadWebp,
-    .save = SaveWebp,
+    .load = LoadFromModule<kModule>,
+    .save = SaveFromModule<kModule>,
     .probes = kProbes,
     .lossReason = WebpLossReason,
 };
