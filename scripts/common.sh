@@ -12,6 +12,7 @@ PACKAGES=(
   imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl netpbm
   liblcms2-utils icc-profiles-free libgs-common
   ghostscript poppler-utils libopenjp2-tools
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libwmf-dev libwmf-bin
   qt6-base-dev fonts-liberation2
   dpkg-dev fakeroot file lintian appstream xvfb xauth
 )

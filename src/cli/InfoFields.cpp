@@ -29,6 +29,8 @@ std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
     case ftJP2:
     case ftJ2K:
       return TPxIOParamGroup::Jpeg2000;
+    case ftAVI:
+      return TPxIOParamGroup::Avi;
     default:
       return std::nullopt;
   }

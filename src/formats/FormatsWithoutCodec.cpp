@@ -12,11 +12,8 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr auto kDicomSignature = "DICM"sv;
-constexpr auto kRiffSignature = "RIFF"sv;
-constexpr auto kAviSignature = "AVI "sv;
 constexpr auto kPsdSignature = "8BPS"sv;
 constexpr std::size_t kDicomPrefixSize = 128;
-constexpr std::size_t kAviTypeOffset = 8;
 
 constexpr std::size_t kIconHeaderSize = 6;
 constexpr std::size_t kIconEntrySize = 16;
@@ -26,17 +23,6 @@ constexpr std::uint16_t kIconTypeCursor = 2;
 
 constexpr std::uint32_t kDcxMagic = 0x3ADE68B1;
 constexpr std::size_t kDcxMaxPages = 1024;
-
-constexpr std::uint32_t kPlaceableMetafileKey = 0x9AC6CDD7;
-constexpr std::size_t kPlaceableHeaderSize = 22;
-constexpr std::size_t kMetafileHeaderSize = 18;
-constexpr std::uint16_t kMetafileTypeMemory = 1;
-constexpr std::uint16_t kMetafileHeaderWords = 9;
-constexpr std::size_t kMetafileParameterCountOffset = 16;
-
-constexpr std::uint32_t kEmfHeaderRecordType = 1;
-constexpr std::size_t kEmfSignatureOffset = 40;
-constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 
 constexpr std::size_t kPsdHeaderSize = 26;
 constexpr int kPsdMaxChannels = 24;
@@ -84,11 +70,6 @@ bool ProbeIcon(const TPxProbeInput& in) { return IsIconDirectory(in, kIconTypeIc
 bool ProbeCursor(const TPxProbeInput& in) { return IsIconDirectory(in, kIconTypeCursor); }
 
 
-bool ProbeAvi(const TPxProbeInput& in) {
-  const TPxProbeBytes bytes = ReadProbeBytes(in, 0, kAviTypeOffset + kAviSignature.size());
-  return HasAt(bytes, 0, kRiffSignature) && HasAt(bytes, kAviTypeOffset, kAviSignature);
-}
-
 bool ProbeMultiPagePcx(const TPxProbeInput& in) {
   const TPxProbeBytes bytes = ReadProbeBytes(in, 0, 4 * (1 + kDcxMaxPages));
   if (bytes.size() < 4 || LoadLE32(bytes.data()) != kDcxMagic) return false;
@@ -98,23 +79,6 @@ bool ProbeMultiPagePcx(const TPxProbeInput& in) {
     if (offset >= in.size) return false;
   }
   return true;
-}
-
-bool ProbeMetafile(const TPxProbeInput& in) {
-  const TPxProbeBytes bytes = ReadProbeBytes(in, 0, kPlaceableHeaderSize + kMetafileHeaderSize);
-  if (bytes.size() < 4) return false;
-  const std::size_t at = LoadLE32(bytes.data()) == kPlaceableMetafileKey ? kPlaceableHeaderSize : 0;
-  if (bytes.size() < at + kMetafileHeaderSize) return false;
-  return LoadLE16(&bytes[at]) == kMetafileTypeMemory &&
-         LoadLE16(&bytes[at + 2]) == kMetafileHeaderWords &&
-         LoadLE16(&bytes[at + kMetafileParameterCountOffset]) == 0;
-}
-
-bool ProbeEnhancedMetafile(const TPxProbeInput& in) {
-  const TPxProbeBytes bytes = ReadProbeBytes(in, 0, kEmfSignatureOffset + 4);
-  return bytes.size() == kEmfSignatureOffset + 4 &&
-         LoadLE32(bytes.data()) == kEmfHeaderRecordType &&
-         LoadLE32(&bytes[kEmfSignatureOffset]) == kEmfSignature;
 }
 
 bool ProbePhotoshop(const TPxProbeInput& in) {
@@ -140,10 +104,7 @@ constexpr TPxFormatProbe kHdPhotoProbes[] = {{8, ProbeHdPhoto}};
 constexpr TPxFormatProbe kDicomProbes[] = {{11, ProbeDicom}};
 constexpr TPxFormatProbe kIconProbes[] = {{12, ProbeIcon}};
 constexpr TPxFormatProbe kCursorProbes[] = {{13, ProbeCursor}};
-constexpr TPxFormatProbe kVideoProbes[] = {{18, ProbeAvi}};
 constexpr TPxFormatProbe kMultiPagePcxProbes[] = {{19, ProbeMultiPagePcx}};
-constexpr TPxFormatProbe kMetafileProbes[] = {{20, ProbeMetafile}};
-constexpr TPxFormatProbe kEnhancedMetafileProbes[] = {{21, ProbeEnhancedMetafile}};
 constexpr TPxFormatProbe kPhotoshopProbes[] = {{22, ProbePhotoshop}};
 constexpr TPxFormatProbe kCameraRawProbes[] = {{26, ProbeCameraRaw}};
 
@@ -169,17 +130,6 @@ extern const TPxFormatDeclaration kDicomFormat = {.id = ftDICOM,
                                                   .reads = true,
                                                   .probes = kDicomProbes,
                                                   .frames = TPxFrameLoad::pages};
-extern const TPxFormatDeclaration kMetafileFormat = {.id = ftWMF,
-                                                     .fullName = "Windows Metafile",
-                                                     .extensions = "WMF",
-                                                     .reads = true,
-                                                     .probes = kMetafileProbes};
-extern const TPxFormatDeclaration kEnhancedMetafileFormat = {
-    .id = ftEMF,
-    .fullName = "Enhanced Windows Metafile",
-    .extensions = "EMF",
-    .reads = true,
-    .probes = kEnhancedMetafileProbes};
 extern const TPxFormatDeclaration kMultiPagePcxFormat = {.id = ftDCX,
                                                          .fullName = "Multipage PCX",
                                                          .extensions = "DCX",
@@ -212,8 +162,7 @@ extern const TPxFormatDeclaration kLayersAndObjectsFormat = {.id = ftALL,
                                                              .reads = true,
                                                              .writes = true};
 
-// Not in the registry: HD Photo until a codec exists, and video files, which
-// only detection and the multi-image loader know.
+// Not in the registry: HD Photo until a codec exists.
 extern const TPxFormatDeclaration kHdPhotoFormat = {.id = ftHDP,
                                                     .fullName = "Microsoft HD Photo",
                                                     .extensions = "WDP;HDP",
@@ -221,10 +170,3 @@ extern const TPxFormatDeclaration kHdPhotoFormat = {.id = ftHDP,
                                                     .reads = true,
                                                     .writes = true,
                                                     .probes = kHdPhotoProbes};
-extern const TPxFormatDeclaration kVideoFormat = {.id = ftAVI,
-                                                  .fullName = "Video",
-                                                  .extensions = "AVI",
-                                                  .registered = false,
-                                                  .reads = true,
-                                                  .probes = kVideoProbes,
-                                                  .frames = TPxFrameLoad::pages};

@@ -117,6 +117,11 @@ const Field kFields[] = {
 
     VP_FIELD(Pdf, PdfCompression),
 
+    VP_FIELD(Avi, AviMaxFrames),
+    VP_FIELD(Avi, AviMaxMegabytes),
+    VP_FIELD(Avi, AviDelay),
+    VP_FIELD(Avi, AviCodec),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

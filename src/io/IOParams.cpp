@@ -35,6 +35,7 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
   static_cast<TPxPsParams&>(*this) = TPxPsParams{};
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
+  static_cast<TPxAviParams&>(*this) = TPxAviParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -94,6 +95,7 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpeg2000Params&>(*this) = source;
   static_cast<TPxPsParams&>(*this) = source;
   static_cast<TPxPdfParams&>(*this) = source;
+  static_cast<TPxAviParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -149,6 +151,8 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   Jpeg2000Rate = source.Jpeg2000Rate;
   PsCompression = source.PsCompression;
   PdfCompression = source.PdfCompression;
+  AviMaxFrames = source.AviMaxFrames;
+  AviMaxMegabytes = source.AviMaxMegabytes;
 }
 
 void TPxIOParams::SetImageIndex(int index) {

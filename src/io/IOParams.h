@@ -196,6 +196,15 @@ struct TPxPdfParams {
   std::uint8_t PdfCompression = 0;
 };
 
+// Video frames: a budget that bounds what one file may load, and what the
+// reader found. Frames past the budget are not loaded.
+struct TPxAviParams {
+  std::int32_t AviMaxFrames = 1000;     // frames loaded at most
+  std::int32_t AviMaxMegabytes = 1024;  // MiB of decoded frames at most
+  std::int32_t AviDelay = 0;            // display duration of the frame, milliseconds
+  std::string AviCodec;                 // the decoder's name
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -209,6 +218,7 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpeg2000Params,
                     public TPxPsParams,
                     public TPxPdfParams,
+                    public TPxAviParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

@@ -36,7 +36,7 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
         TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps})
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Avi})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -68,6 +68,8 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
     {"TgaRle", "true"}, {"PxmPlain", "false"}, {"Jpeg2000Rate", "0"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
+    {"AviMaxFrames", "1000"}, {"AviMaxMegabytes", "1024"}, {"AviDelay", "0"},
+    {"AviCodec", ""},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -263,6 +265,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.Jpeg2000Rate = 20;
   source.PsCompression = 2;
   source.PdfCompression = 1;
+  source.AviMaxFrames = 7;
+  source.AviMaxMegabytes = 64;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -271,6 +275,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.SetImageIndex(4);
   source.JpegScale = 4;
   source.GifDelay = 9;
+  source.AviDelay = 40;
+  source.AviCodec = "ffv1";
   FillMetadata(source);
 
   TPxIOParams target;
@@ -284,7 +290,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
         "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
-        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression"}) {
+        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression",
+        "AviMaxFrames", "AviMaxMegabytes"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }

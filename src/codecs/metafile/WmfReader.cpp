@@ -1,0 +1,241 @@
+// Windows Metafiles drawn by libwmf's raster device. What the library may
+// allocate and how long it may draw are bounded, and its reports stay off
+// the terminal.
+extern "C" {
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codecs/metafile/Metafile.h"
+
+namespace {
+
+constexpr std::int64_t kMaxFileBytes = std::int64_t{64} << 20;
+constexpr unsigned kMaxSide = 16384;
+constexpr std::uint64_t kMaxPixels = std::uint64_t{32} << 20;
+// The library's own memory, the raster included.
+constexpr std::size_t kMaxLibraryBytes = std::size_t{512} << 20;
+constexpr auto kMaxDrawingTime = std::chrono::seconds(20);
+constexpr int kRgbBytes = 3;
+
+// Every block the library takes carries its size in front, so that the
+// total can be kept under the limit.
+struct LibraryMemory {
+  std::size_t used = 0;
+  bool refused = false;
+};
+
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+
+std::size_t& SizeOf(void* block) { return *static_cast<std::size_t*>(block); }
+
+void* Take(void* context, std::size_t size) {
+  auto& memory = *static_cast<LibraryMemory*>(context);
+  if (size > kMaxLibraryBytes - memory.used) {
+    memory.refused = true;
+    return nullptr;
+  }
+  void* block = std::malloc(kBlockHeader + size);
+  if (block == nullptr) return nullptr;
+  SizeOf(block) = size;
+  memory.used += size;
+  return static_cast<char*>(block) + kBlockHeader;
+}
+
+void Give(void* context, void* data) {
+  if (data == nullptr) return;
+  auto& memory = *static_cast<LibraryMemory*>(context);
+  void* block = static_cast<char*>(data) - kBlockHeader;
+  memory.used -= SizeOf(block);
+  std::free(block);
+}
+
+void* Retake(void* context, void* data, std::size_t size) {
+  if (data == nullptr) return Take(context, size);
+  auto& memory = *static_cast<LibraryMemory*>(context);
+  void* block = static_cast<char*>(data) - kBlockHeader;
+  const std::size_t old = SizeOf(block);
+  if (size > old && size - old > kMaxLibraryBytes - memory.used) {
+    memory.refused = true;
+    return nullptr;
+  }
+  void* grown = std::realloc(block, kBlockHeader + size);
+  if (grown == nullptr) return nullptr;
+  SizeOf(grown) = size;
+  memory.used = memory.used - old + size;
+  return static_cast<char*>(grown) + kBlockHeader;
+}
+
+// Called by the player as it goes: non-zero stops it.
+int StopWhenLate(void* context, float) {
+  const auto deadline = *static_cast<std::chrono::steady_clock::time_point*>(context);
+  return std::chrono::steady_clock::now() > deadline ? 1 : 0;
+}
+
+std::string ErrorText(wmf_error_t error) {
+  switch (error) {
+    case wmf_E_InsMem:
+      return "not enough memory";
+    case wmf_E_BadFile:
+      return "the data cannot be read";
+    case wmf_E_BadFormat:
+      return "the metafile is damaged";
+    case wmf_E_EOF:
+      return "the metafile ends too soon";
+    case wmf_E_DeviceError:
+      return "the drawing failed";
+    case wmf_E_UserExit:
+      return "drawing took too long";
+    default:
+      return "the library failed";
+  }
+}
+
+class WmfReader {
+ public:
+  WmfReader(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, std::int64_t sizeLimit,
+            TPxIOProgress& progress)
+      : stream_(stream), bitmap_(bitmap), params_(params), sizeLimit_(sizeLimit), progress_(progress) {}
+
+  ~WmfReader() {
+    if (api_ != nullptr) wmf_api_destroy(api_);
+  }
+  WmfReader(const WmfReader&) = delete;
+  WmfReader& operator=(const WmfReader&) = delete;
+
+  void Read() {
+    if (!ReadData() || !Start() || !Measure() || !Play()) return;
+    CopyPixels();
+  }
+
+ private:
+  bool ReadData();
+  bool Start();
+  bool Measure();
+  bool Play();
+  void CopyPixels();
+  bool Fail(const std::string& why) {
+    progress_.Fail("Windows Metafile: " + why);
+    return false;
+  }
+  bool FailWith(wmf_error_t error) {
+    return Fail(memory_.refused ? "the drawing needs more memory than allowed" : ErrorText(error));
+  }
+
+  TPxStream& stream_;
+  TPxBitmap& bitmap_;
+  TPxIOParams& params_;
+  std::int64_t sizeLimit_;
+  TPxIOProgress& progress_;
+  std::vector<unsigned char> data_;
+  LibraryMemory memory_;
+  wmfAPI* api_ = nullptr;
+  wmfD_Rect box_{};
+  unsigned width_ = 0;
+  unsigned height_ = 0;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+bool WmfReader::ReadData() {
+  std::int64_t length = std::max<std::int64_t>(stream_.Remaining(), 0);
+  if (sizeLimit_ > 0) length = std::min(length, sizeLimit_);
+  if (length > kMaxFileBytes) return Fail("files over 64 MiB are not read");
+  data_.resize(static_cast<std::size_t>(length));
+  data_.resize(stream_.Read(data_.data(), data_.size()));
+  return true;
+}
+
+bool WmfReader::Start() {
+  wmfAPI_Options options{};
+  options.context = &memory_;
+  options.malloc = Take;
+  options.realloc = Retake;
+  options.free = Give;
+  options.function = wmf_gd_function;
+  const unsigned long flags = WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
+                              WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  const wmf_error_t error = wmf_api_create(&api_, flags, &options);
+  if (error != wmf_E_None) {
+    // A failed start leaves the object to be freed.
+    if (api_ != nullptr) wmf_api_destroy(api_);
+    api_ = nullptr;
+    return FailWith(error);
+  }
+  if (wmf_mem_open(api_, data_.data(), static_cast<long>(data_.size())) != wmf_E_None)
+    return FailWith(api_->err);
+  return true;
+}
+
+// The drawing's box, and the raster's size: the placeable header's, else
+// the box at 96 dpi.
+bool WmfReader::Measure() {
+  if (wmf_scan(api_, 0, &box_) != wmf_E_None) return FailWith(api_->err);
+  if (wmf_display_size(api_, &width_, &height_, kMetafileDpi, kMetafileDpi) != wmf_E_None)
+    return FailWith(api_->err);
+  if (width_ == 0 || height_ == 0) return Fail("the drawing has no size");
+  if (width_ > kMaxSide || height_ > kMaxSide ||
+      std::uint64_t{width_} * height_ > kMaxPixels)
+    return Fail("a drawing of " + std::to_string(width_) + " x " + std::to_string(height_) +
+                " pixels is too large");
+  return true;
+}
+
+bool WmfReader::Play() {
+  wmf_gd_t& device = *WMF_GD_GetData(api_);
+  device.type = wmf_gd_image;
+  device.bbox = box_;
+  device.width = width_;
+  device.height = height_;
+  deadline_ = std::chrono::steady_clock::now() + kMaxDrawingTime;
+  wmf_status_function(api_, &deadline_, StopWhenLate);
+  if (wmf_play(api_, 0, &box_) != wmf_E_None) return FailWith(api_->err);
+  if (device.gd_image == nullptr || wmf_gd_image_pixels(device.gd_image) == nullptr)
+    return Fail("the drawing failed");
+  return true;
+}
+
+// The raster's pixels are 0xAARRGGBB with the library's 7-bit alpha, which
+// stays 0 (opaque) over the white page.
+void WmfReader::CopyPixels() {
+  const int width = static_cast<int>(width_);
+  const int height = static_cast<int>(height_);
+  if (!bitmap_.Allocate(width, height, px24RGB)) {
+    progress_.FailAllocation("Windows Metafile", width, height);
+    return;
+  }
+  bitmap_.RemoveAlphaChannel();
+  const int* pixels = wmf_gd_image_pixels(WMF_GD_GetData(api_)->gd_image);
+  progress_.StartRows(height);
+  for (int y = 0; y < height && !progress_.IsAborting(); ++y) {
+    std::uint8_t* out = bitmap_.Scanline(y);
+    const int* in = pixels + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x, out += kRgbBytes) {
+      const auto p = static_cast<std::uint32_t>(in[x]);
+      out[0] = static_cast<std::uint8_t>(p);
+      out[1] = static_cast<std::uint8_t>(p >> 8);
+      out[2] = static_cast<std::uint8_t>(p >> 16);
+    }
+    progress_.RowDone(y + 1);
+  }
+  params_.Width = params_.StoredWidth = width;
+  params_.Height = params_.StoredHeight = height;
+  params_.BitsPerSample = 8;
+  params_.SamplesPerPixel = kRgbBytes;
+  params_.SetImageCount(1);
+  params_.SetDpiX(kMetafileDpi);
+  params_.SetDpiY(kMetafileDpi);
+}
+
+}  // namespace
+
+void ReadWmfStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params,
+                   std::int64_t sizeLimit, TPxIOProgress& progress) {
+  WmfReader(stream, bitmap, params, sizeLimit, progress).Read();
+}
