@@ -21,6 +21,7 @@ need tiffcp "libtiff's tools (apt-get install libtiff-tools)"
 need "$magick" "ImageMagick (apt-get install imagemagick)"
 need python3 "python3"
 need opj_compress "OpenJPEG's tools (apt-get install libopenjp2-tools)"
+need ffmpeg "FFmpeg (apt-get install ffmpeg)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
 done
@@ -105,3 +106,14 @@ compare jp2-save-2-threads o1.jp2 o2.jp2 \
 compare jp2-load r1.bmp r2.bmp "$cli convert soft2.jp2 r1.bmp" "opj_decompress -i soft2.jp2 -o r2.bmp" 3
 compare jp2-load-2-threads r1.bmp r2.bmp \
   "$cli convert soft2.jp2 r1.bmp" "opj_decompress -threads 2 -i soft2.jp2 -o r2.bmp" 3
+
+# 100 frames of a 640 x 480 video, every frame decoded and converted to
+# blue, green, red, against ffmpeg doing the same into nothing.
+video() {  # video NAME FFMPEG-OPTIONS...
+  local name=$1; shift
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 100 "$@" "$name"
+  compare "video-100-frames-${name##*.}" v1 v2 \
+    "$cli info $name" "ffmpeg -hide_banner -loglevel error -i $name -pix_fmt bgr24 -f null -" 5
+}
+video mpeg1.mpg -c:v mpeg1video -f mpeg
+video ffv1.avi -c:v ffv1
