@@ -22,11 +22,11 @@ std::set<std::string> OfferedExtensions(const TFileDialogRequest& request) {
 }
 
 // Offered by the Open dialog but not read yet: formats that still have no
-// codec, and the media files no loader reads.
+// codec.
 const std::set<std::string> kNotReadYet = {
-    "ico", "cur", "dcm", "dic", "dicom", "v2",  "wmf", "emf", "dcx", "crw", "cr2",
+    "ico", "cur", "dcm", "dic", "dicom", "v2",  "dcx", "crw", "cr2",
     "nef", "raw", "pef", "raf", "x3f",   "bay", "orf", "srf", "mrw", "dcr", "sr2",
-    "psd", "vec", "lyr", "all", "avi",   "mpg", "wmv"};
+    "psd", "vec", "lyr", "all"};
 
 TEST(FileFilters, EveryOpenExtensionReachesAReaderOrIsKnownNotToYet) {
   std::set<std::string> unread;
