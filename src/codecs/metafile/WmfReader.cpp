@@ -1,6 +1,6 @@
 // Windows Metafiles drawn by libwmf's raster device. What the library may
-// allocate and how long it may draw are bounded, and its reports stay off
-// the terminal.
+// allocate and how long it may draw are bounded, its reports stay off the
+// terminal, and text records are not drawn.
 extern "C" {
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
@@ -11,8 +11,10 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/Endian.h"
 #include "codecs/metafile/Metafile.h"
 
 namespace {
@@ -24,6 +26,15 @@ constexpr std::uint64_t kMaxPixels = std::uint64_t{32} << 20;
 constexpr std::size_t kMaxLibraryBytes = std::size_t{512} << 20;
 constexpr auto kMaxDrawingTime = std::chrono::seconds(20);
 constexpr int kRgbBytes = 3;
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr std::size_t kPlaceableSize = 22;
+constexpr std::size_t kHeaderSize = 18;
+constexpr std::size_t kRecordHeader = 6;
+constexpr std::size_t kSizeField = 6;  // of the header: the file's size in words
+constexpr std::uint16_t kEndRecord = 0x0000;
+constexpr std::uint16_t kTextOut = 0x0521;
+constexpr std::uint16_t kExtTextOut = 0x0A32;
+constexpr std::uint16_t kCreateFont = 0x02FB;
 
 // Every block the library takes carries its size in front, so that the
 // total can be kept under the limit.
@@ -117,6 +128,7 @@ class WmfReader {
 
  private:
   bool ReadData();
+  void KeepSafeRecords();
   bool Start();
   bool Measure();
   bool Play();
@@ -149,7 +161,32 @@ bool WmfReader::ReadData() {
   if (length > kMaxFileBytes) return Fail("files over 64 MiB are not read");
   data_.resize(static_cast<std::size_t>(length));
   data_.resize(stream_.Read(data_.data(), data_.size()));
+  KeepSafeRecords();
   return true;
+}
+
+// The library's text output dereferences null on damaged records: text and
+// font records are left out, and the records end at the first one whose
+// size does not fit the data.
+void WmfReader::KeepSafeRecords() {
+  const std::size_t header =
+      data_.size() >= 4 && LoadLE32(data_.data()) == kPlaceableKey ? kPlaceableSize : 0;
+  std::size_t at = header + kHeaderSize;
+  if (at > data_.size()) return;
+  std::vector<unsigned char> kept(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(at));
+  while (at + kRecordHeader <= data_.size()) {
+    const std::uint64_t bytes = std::uint64_t{LoadLE32(&data_[at])} * 2;
+    const std::uint16_t function = LoadLE16(&data_[at + 4]);
+    if (bytes < kRecordHeader || bytes > data_.size() - at || function == kEndRecord) break;
+    const bool text = function == kTextOut || function == kExtTextOut || function == kCreateFont;
+    if (!text) kept.insert(kept.end(), data_.begin() + static_cast<std::ptrdiff_t>(at),
+                           data_.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+    at += bytes;
+  }
+  const unsigned char end[kRecordHeader] = {3, 0, 0, 0, 0, 0};
+  kept.insert(kept.end(), end, end + kRecordHeader);
+  StoreLE32(&kept[header + kSizeField], static_cast<std::uint32_t>((kept.size() - header) / 2));
+  data_ = std::move(kept);
 }
 
 bool WmfReader::Start() {

@@ -31,6 +31,16 @@ bool SizeAcceptable(int width, int height) {
          std::int64_t{width} * height <= kMaxPixels;
 }
 
+// A field of a library enumeration as the integer stored: a damaged file can
+// leave a value no enumerator names.
+template <typename Enum>
+int EnumValue(const Enum& field) {
+  int value = 0;
+  static_assert(sizeof field == sizeof value);
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
 std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -199,8 +209,10 @@ bool VideoReader::Convert(const AVFrame& frame) {
                                      nullptr, nullptr, nullptr));
   if (!scaler_) return Fail("frames of pixel format " + std::to_string(frame.format) + " cannot be converted");
   // The frame's own matrix and range, as the tool's converter takes them.
-  const int matrix = frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace;
-  const bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
+  const int space = EnumValue(frame.colorspace);
+  const bool known = space > AVCOL_SPC_RGB && space < AVCOL_SPC_NB && space != AVCOL_SPC_UNSPECIFIED;
+  const int matrix = known ? space : SWS_CS_DEFAULT;
+  const bool fullRange = EnumValue(frame.color_range) == AVCOL_RANGE_JPEG;
   int* table = nullptr;
   int* outTable = nullptr;
   int inRange = 0;
