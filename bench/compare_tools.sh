@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times whole commands of veilpix-cli against libtiff's tiffcp, ImageMagick's
-# convert and OpenJPEG's tools with hyperfine, on files written by
+# convert and the tools of OpenJPEG and jxrlib with hyperfine, on files written by
 # veilpix_bench_files, and prints each pair's mean times and their ratio.
 # Usage: bench/compare_tools.sh [BUILD_DIR]   (default build/release)
 set -euo pipefail
@@ -21,6 +21,10 @@ need tiffcp "libtiff's tools (apt-get install libtiff-tools)"
 need "$magick" "ImageMagick (apt-get install imagemagick)"
 need python3 "python3"
 need opj_compress "OpenJPEG's tools (apt-get install libopenjp2-tools)"
+need cwebp "libwebp's tools (apt-get install webp)"
+need heif-convert "libheif's tools (apt-get install libheif-examples)"
+need cjxl "libjxl's tools (apt-get install libjxl-tools)"
+need JxrEncApp "jxrlib's tools (apt-get install libjxr-tools)"
 need ffmpeg "FFmpeg (apt-get install ffmpeg)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
@@ -96,16 +100,52 @@ compare erase-vs-convert-bmp p1.bmp p2.bmp \
 compare gif-1500-frames-info m1 m2 \
   "$cli info anim.gif" "$magick anim.gif -coalesce null:" 5
 
-# JPEG 2000 of a 4000 x 3000 photograph-like picture, lossless,
+# JPEG 2000 and HD Photo of a 4000 x 3000 photograph-like picture, lossless,
 # against the libraries' own tools (OpenJPEG's with its default single
 # thread and with both cores, as ours uses every core).
 opj_compress -i soft2.bmp -o soft2.jp2 > /dev/null
+JxrEncApp -i soft2.bmp -o soft2.wdp > /dev/null
 compare jp2-save o1.jp2 o2.jp2 "$cli convert soft2.bmp o1.jp2" "opj_compress -i soft2.bmp -o o2.jp2" 3
 compare jp2-save-2-threads o1.jp2 o2.jp2 \
   "$cli convert soft2.bmp o1.jp2" "opj_compress -threads 2 -i soft2.bmp -o o2.jp2" 3
 compare jp2-load r1.bmp r2.bmp "$cli convert soft2.jp2 r1.bmp" "opj_decompress -i soft2.jp2 -o r2.bmp" 3
 compare jp2-load-2-threads r1.bmp r2.bmp \
   "$cli convert soft2.jp2 r1.bmp" "opj_decompress -threads 2 -i soft2.jp2 -o r2.bmp" 3
+
+# The formats read and written through libraries, beside each library's own
+# tool, on the 4000 x 3000 photograph-like picture. Loads write BMP (PPM for
+# djxl, which writes no BMP; PNG for heif-convert, which writes neither).
+# Threads as ours: the WebP encoder on one, its decoder with its filter
+# thread (dwebp -mt), libjxl on every core as cjxl and djxl by default.
+"$cli" convert soft2.tif soft2.png
+cwebp -quiet -lossless soft2.png -o soft2_lossless.webp
+cwebp -quiet soft2.png -o soft2_lossy.webp
+heif-enc soft2.png -o soft2.heic > /dev/null
+heif-enc -A soft2.png -o soft2.avif > /dev/null
+cjxl soft2.png soft2_lossless.jxl -d 0 2> /dev/null
+cjxl soft2.png soft2_lossy.jxl -d 1 2> /dev/null
+compare webp-save-lossless w1.webp w2.webp \
+  "$cli convert soft2.png w1.webp" "cwebp -quiet -lossless -exact soft2.png -o w2.webp" 3
+compare webp-save-lossy w1.webp w2.webp \
+  "$cli convert --set WebpLossless=false soft2.png w1.webp" "cwebp -quiet soft2.png -o w2.webp" 5
+for kind in lossless lossy; do
+  compare "webp-load-$kind" r1.bmp r2.bmp \
+    "$cli convert soft2_$kind.webp r1.bmp" "dwebp -quiet -mt soft2_$kind.webp -bmp -o r2.bmp" 5
+done
+for ext in heic avif; do
+  compare "$ext-load" r1.png r2.png \
+    "$cli convert --set PngCompressionLevel=6 soft2.$ext r1.png" "heif-convert soft2.$ext r2.png" 5
+done
+compare jxl-save-lossless j1.jxl j2.jxl \
+  "$cli convert soft2.png j1.jxl" "cjxl soft2.png j2.jxl -d 0" 3
+compare jxl-save-lossy j1.jxl j2.jxl \
+  "$cli convert --set JxlLossless=false soft2.png j1.jxl" "cjxl soft2.png j2.jxl -d 1" 5
+for kind in lossless lossy; do
+  compare "jxl-load-$kind" r1.bmp r2.ppm \
+    "$cli convert soft2_$kind.jxl r1.bmp" "djxl soft2_$kind.jxl r2.ppm --quiet" 5
+done
+compare hdp-save o1.wdp o2.wdp "$cli convert soft2.bmp o1.wdp" "JxrEncApp -i soft2.bmp -o o2.wdp" 3
+compare hdp-load r1.bmp r2.bmp "$cli convert soft2.wdp r1.bmp" "JxrDecApp -i soft2.wdp -o r2.bmp" 3
 
 # 100 frames of a 640 x 480 video, every frame decoded and converted to
 # blue, green, red, against ffmpeg doing the same into nothing.

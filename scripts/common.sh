@@ -8,10 +8,11 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev libsodium-dev libopenjp2-7-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev liblcms2-dev libsodium-dev libopenjp2-7-dev libjxr-dev
   imagemagick python3-pil libtiff-tools giflib-tools libjpeg-turbo-progs libimage-exiftool-perl netpbm
   liblcms2-utils icc-profiles-free libgs-common
-  ghostscript poppler-utils libopenjp2-tools
+  ghostscript poppler-utils libopenjp2-tools libjxr-tools
+  libwebp-dev libheif-dev libjxl-dev webp libheif-examples libjxl-tools
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libwmf-dev libwmf-bin
   qt6-base-dev fonts-liberation2
   dpkg-dev fakeroot file lintian appstream xvfb xauth

@@ -13,4 +13,5 @@ check_package "$(build_package build/release)"
 configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVEILPIX_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$ROOT/scripts/lsan.supp" \
   ctest --test-dir "$ROOT/build/sanitize" --output-on-failure -j "$JOBS"

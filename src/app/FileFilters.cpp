@@ -47,6 +47,10 @@ TFileDialogRequest OpenImageRequest() {
        QStringLiteral("*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;*.sr2")},
       {QStringLiteral("Photoshop PSD (*.psd)"),
        QStringLiteral("*.psd")},
+      {QStringLiteral("Microsoft HD Photo (*.wdp;*.hdp)"),
+       QStringLiteral("*.wdp;*.hdp")},
+      {QStringLiteral("Modern Formats (*.webp;*.heic;*.heif;*.avif;*.jxl)"),
+       QStringLiteral("*.webp;*.heic;*.heif;*.avif;*.jxl")},
   };
   return request;
 }
@@ -64,6 +68,9 @@ TFileDialogRequest SaveImageRequest() {
       {QStringLiteral("OS/2 Bitmap (BMP)"), QStringLiteral("*.bmp")},
       {QStringLiteral("JPEG2000 (JP2)"), QStringLiteral("*.jp2")},
       {QStringLiteral("JPEG2000 Code Stream (J2K)"), QStringLiteral("*.j2k")},
+      {QStringLiteral("WebP (WEBP)"), QStringLiteral("*.webp")},
+      {QStringLiteral("JPEG XL (JXL)"), QStringLiteral("*.jxl")},
+      {QStringLiteral("HD Photo (WDP)"), QStringLiteral("*.wdp")},
   };
   return request;
 }

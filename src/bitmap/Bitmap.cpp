@@ -217,6 +217,18 @@ void TPxBitmap::ReleaseStorage(bool releaseAlpha) {
   if (releaseAlpha) alpha_.reset();
 }
 
+void TPxBitmap::TakeContentOf(TPxBitmap& other) {
+  if (&other == this) return;
+  CopySettingsFrom(other);
+  rangeMin_ = other.rangeMin_;
+  rangeMax_ = other.rangeMax_;
+  other.rangeMin_ = other.rangeMax_ = 0;
+  const bool allMax = other.allMax_;
+  AdoptStorageOf(other);
+  allMax_ = allMax;
+  alpha_ = std::move(other.alpha_);
+}
+
 void TPxBitmap::CopySettingsFrom(const TPxBitmap& other) {
   fileStorageThreshold_ = other.fileStorageThreshold_;
   location_ = other.location_;

@@ -92,6 +92,9 @@ class TPxBitmap : public TPxBaseBitmap {
   void SetFileStorageThreshold(std::int64_t bytes) { fileStorageThreshold_ = bytes; }
 
   void ReleaseStorage(bool releaseAlpha = true);
+  // Takes over the other's rows, palette, alpha channel and settings
+  // without copying a row; the other ends empty.
+  void TakeContentOf(TPxBitmap& other);
 
   // Converts the pixels in place.
   void SetPixelFormat(TPxPixelFormat format);

@@ -19,6 +19,12 @@ class TCliView : public TPxObject, public TPxProcView {
   // Selecting an input entry: copies its image into the view and returns
   // the text hidden in it.
   std::string ShowEntry(const TImageList& list, int index);
+  // As ShowEntry, but moves the image out of the entry where the view would
+  // hold it unchanged, which leaves the entry empty.
+  std::string TakeEntry(TImageList& list, int index);
+  // Moves the view's image into a new last entry of the list, which is
+  // selected alone; the view ends empty.
+  void MoveIntoNewEntry(TImageList& list);
 
   TPxBitmap& ViewBitmap() { return bitmap_; }
   TImageProc& ViewProc() { return proc_; }
@@ -33,6 +39,8 @@ class TCliView : public TPxObject, public TPxProcView {
 
  private:
   static constexpr TColor kBackground = 0xDFDFDF;  // the central view's background
+
+  void ImageReplaced();
 
   TPxBitmap bitmap_;
   TImageProc* registered_ = nullptr;

@@ -161,7 +161,8 @@ void CheckProtectionSurvives(const TCliList& output, const std::vector<bool>& gu
     if (!why.empty()) {
       throw WorkError("saving " + FrameName(args, i) + " to '" + args.output +
                       "' would destroy its encrypted pixels or hidden text (" + why +
-                      "); use BMP, TIFF, PNG, or lossless JPEG 2000, or --allow-lossy");
+                      "); use BMP, TIFF, PNG, or lossless JPEG 2000, HD Photo, WebP or "
+                      "JPEG XL, or --allow-lossy");
     }
   }
 }
@@ -184,15 +185,15 @@ void RunImageCommand(const TCliArgs& args) {
   TCliList output(bar);
   TCliView view;
   std::vector<bool> guarded;
-  // An input entry is not needed once the view holds it: dropping it keeps
-  // at most two copies of a large image in memory.
+  // The image moves from the input list through the view into the output
+  // list; it is copied only where the view needs another pixel format.
   for (int i = 0; input.list.EntryCount() > 0; ++i) {
-    view.ShowEntry(input.list, 0);
+    view.TakeEntry(input.list, 0);
     input.list.DeleteEntry(0);
     guarded.push_back(Process(view, args, keys ? &*keys : nullptr, text, i));
     if (IsViewEmpty(view.ViewBitmap())) throw WorkError(FrameName(args, i) + " is empty (1 x 1 pixel or less)");
     output.list.ClearSelection();
-    output.list.AppendBitmapEntry(view.ViewBitmap());
+    view.MoveIntoNewEntry(output.list);
   }
   ApplySetsToAll(output.io, args);
   CheckProtectionSurvives(output, guarded, args);

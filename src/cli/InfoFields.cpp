@@ -1,6 +1,9 @@
 #include "cli/InfoFields.h"
 
-#include <optional>
+#include <vector>
+
+#include "codecs/jxl/Jxl.h"
+#include "codecs/webp/Webp.h"
 
 #include "formats/FileFormats.h"
 #include "io/IOParamFields.h"
@@ -8,31 +11,45 @@
 
 namespace {
 
-std::optional<TPxIOParamGroup> GroupOf(TPxFileType type) {
+// The record groups that describe a file of the type.
+std::vector<TPxIOParamGroup> GroupsOf(TPxFileType type) {
   switch (type) {
     case ftTIFF:
-      return TPxIOParamGroup::Tiff;
+      return {TPxIOParamGroup::Tiff};
     case ftGIF:
-      return TPxIOParamGroup::Gif;
+      return {TPxIOParamGroup::Gif};
     case ftJPEG:
-      return TPxIOParamGroup::Jpeg;
+      return {TPxIOParamGroup::Jpeg};
     case ftPCX:
-      return TPxIOParamGroup::Pcx;
+      return {TPxIOParamGroup::Pcx};
     case ftBMP:
-      return TPxIOParamGroup::Bmp;
+      return {TPxIOParamGroup::Bmp};
     case ftPNG:
-      return TPxIOParamGroup::Png;
+      return {TPxIOParamGroup::Png};
     case ftTGA:
-      return TPxIOParamGroup::Tga;
+      return {TPxIOParamGroup::Tga};
     case ftPXM:
-      return TPxIOParamGroup::Pxm;
+      return {TPxIOParamGroup::Pxm};
     case ftJP2:
     case ftJ2K:
-      return TPxIOParamGroup::Jpeg2000;
+      return {TPxIOParamGroup::Jpeg2000};
+    case ftICO:
+    case ftCUR:
+      return {TPxIOParamGroup::Ico};
+    case ftDCX:
+      return {TPxIOParamGroup::Dcx, TPxIOParamGroup::Pcx};
+    case ftPSD:
+      return {TPxIOParamGroup::Psd};
+    case ftWEBP:
+      return {TPxIOParamGroup::Webp};
+    case ftJXL:
+      return {TPxIOParamGroup::Jxl};
+    case ftHDP:
+      return {TPxIOParamGroup::Hdp};
     case ftAVI:
-      return TPxIOParamGroup::Avi;
+      return {TPxIOParamGroup::Avi};
     default:
-      return std::nullopt;
+      return {};
   }
 }
 
@@ -56,8 +73,8 @@ std::vector<std::pair<std::string, std::string>> InfoFields(int frame, const TPx
       {"HasAlpha", BoolText(image.HasAlphaChannel())},
       {"Sealed", BoolText(ReadSealState(image) != TPxSealState::None)},
   };
-  if (const auto group = GroupOf(params.FileType)) {
-    for (auto& field : ListIOParams(params, *group)) fields.push_back(std::move(field));
+  for (const TPxIOParamGroup group : GroupsOf(params.FileType)) {
+    for (auto& field : ListIOParams(params, group)) fields.push_back(std::move(field));
   }
   return fields;
 }

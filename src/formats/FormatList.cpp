@@ -31,7 +31,11 @@
   X(kLayersFormat)             \
   X(kLayersAndObjectsFormat)   \
   X(kHdPhotoFormat)            \
-  X(kVideoFormat)
+  X(kVideoFormat)              \
+  X(kWebpFormat)               \
+  X(kHeifFormat)               \
+  X(kAvifFormat)               \
+  X(kJxlFormat)
 
 #define VEILPIX_DECLARE_FORMAT(name) extern const TPxFormatDeclaration name;
 #define VEILPIX_LIST_FORMAT(name) &name,

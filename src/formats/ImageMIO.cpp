@@ -1,6 +1,7 @@
 #include "formats/ImageMIO.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -143,8 +144,8 @@ void TImageMIO::LoadFileByExtension(const std::string& name) {
 // One image through a single-image IO object; its record is copied whole.
 void TImageMIO::LoadSingleImage(const std::string& name) {
   const int index = list_->InsertEntry(InsertionPoint());
-  TPxBitmap bitmap;
-  TImageIO io(&bitmap);
+  auto bitmap = std::make_unique<TPxBitmap>();
+  TImageIO io(bitmap.get());
   io.OnProgress = OnProgress;
   io.OnFinishWork = OnFinishWork;
   io.AutoAdjustDPI = AutoAdjustDPI;
@@ -159,7 +160,7 @@ void TImageMIO::LoadSingleImage(const std::string& name) {
     lastError_ = name + ": " + error.what();
   }
   params_[static_cast<std::size_t>(index)]->Assign(io.Params());
-  list_->SetEntryImage(index, bitmap);
+  list_->SetEntryImage(index, std::move(bitmap));
 }
 
 void TImageMIO::LoadTiffFile(const std::string& name) { LoadFramesFile(name, TiffFormat()); }

@@ -117,6 +117,28 @@ const Field kFields[] = {
 
     VP_FIELD(Pdf, PdfCompression),
 
+    VP_FIELD(Webp, WebpLossless),
+    VP_FIELD(Webp, WebpQuality),
+    VP_FIELD(Webp, WebpMethod),
+
+    VP_FIELD(Jxl, JxlLossless),
+    VP_FIELD(Jxl, JxlDistance),
+    VP_FIELD(Jxl, JxlEffort),
+
+    VP_FIELD(Hdp, HdpQuantization),
+
+    VP_FIELD(Ico, IcoImageIndex),
+    VP_FIELD(Ico, IcoImageCount),
+    VP_FIELD(Ico, IcoPngCompressed),
+    VP_FIELD(Ico, CurHotSpotX),
+    VP_FIELD(Ico, CurHotSpotY),
+
+    VP_FIELD(Dcx, DcxImageIndex),
+    VP_FIELD(Dcx, DcxImageCount),
+
+    VP_FIELD(Psd, PsdCompression),
+    VP_FIELD(Psd, PsdColorMode),
+
     VP_FIELD(Avi, AviMaxFrames),
     VP_FIELD(Avi, AviMaxMegabytes),
     VP_FIELD(Avi, AviDelay),

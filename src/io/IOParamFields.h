@@ -9,7 +9,10 @@
 
 // Access to the scalar fields of a parameter record by their names.
 
-enum class TPxIOParamGroup { General, Tiff, Bmp, Png, Jpeg, Gif, Pcx, Tga, Pxm, Jpeg2000, Ps, Pdf, Exif, Gps, Avi };
+enum class TPxIOParamGroup {
+  General, Tiff, Bmp, Png, Jpeg, Gif, Pcx, Tga, Pxm, Jpeg2000, Ps, Pdf, Ico, Dcx, Psd, Exif, Gps,
+  Webp, Jxl, Hdp, Avi
+};
 
 // Sets a field from text: integers and doubles in decimal, Booleans as
 // "true", "false", "1" or "0", strings as they stand. An unknown name or a

@@ -35,6 +35,12 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxJpeg2000Params&>(*this) = TPxJpeg2000Params{};
   static_cast<TPxPsParams&>(*this) = TPxPsParams{};
   static_cast<TPxPdfParams&>(*this) = TPxPdfParams{};
+  static_cast<TPxWebpParams&>(*this) = TPxWebpParams{};
+  static_cast<TPxJxlParams&>(*this) = TPxJxlParams{};
+  static_cast<TPxHdpParams&>(*this) = TPxHdpParams{};
+  static_cast<TPxIcoParams&>(*this) = TPxIcoParams{};
+  static_cast<TPxDcxParams&>(*this) = TPxDcxParams{};
+  static_cast<TPxPsdParams&>(*this) = TPxPsdParams{};
   static_cast<TPxAviParams&>(*this) = TPxAviParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
@@ -95,6 +101,12 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxJpeg2000Params&>(*this) = source;
   static_cast<TPxPsParams&>(*this) = source;
   static_cast<TPxPdfParams&>(*this) = source;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
+  static_cast<TPxHdpParams&>(*this) = source;
+  static_cast<TPxIcoParams&>(*this) = source;
+  static_cast<TPxDcxParams&>(*this) = source;
+  static_cast<TPxPsdParams&>(*this) = source;
   static_cast<TPxAviParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
@@ -145,12 +157,16 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   PcxCompression = source.PcxCompression;
   TgaRle = source.TgaRle;
   PxmPlain = source.PxmPlain;
+  PsdCompression = source.PsdCompression;
   PngInterlaced = source.PngInterlaced;
   PngFilter = source.PngFilter;
   PngCompressionLevel = source.PngCompressionLevel;
   Jpeg2000Rate = source.Jpeg2000Rate;
   PsCompression = source.PsCompression;
   PdfCompression = source.PdfCompression;
+  static_cast<TPxWebpParams&>(*this) = source;
+  static_cast<TPxJxlParams&>(*this) = source;
+  HdpQuantization = source.HdpQuantization;
   AviMaxFrames = source.AviMaxFrames;
   AviMaxMegabytes = source.AviMaxMegabytes;
 }
@@ -159,12 +175,16 @@ void TPxIOParams::SetImageIndex(int index) {
   ImageIndex = index;
   TiffImageIndex = index;
   GifImageIndex = index;
+  IcoImageIndex = index;
+  DcxImageIndex = index;
 }
 
 void TPxIOParams::SetImageCount(int count) {
   ImageCount = count;
   TiffImageCount = count;
   GifImageCount = count;
+  IcoImageCount = count;
+  DcxImageCount = count;
 }
 
 void TPxIOParams::NotifyResolution() {

@@ -196,6 +196,51 @@ struct TPxPdfParams {
   std::uint8_t PdfCompression = 0;
 };
 
+// WebP: lossless keeps every byte; otherwise lossy at WebpQuality (0 .. 100).
+// WebpMethod trades speed for size (0 fastest .. 6 smallest).
+struct TPxWebpParams {
+  bool WebpLossless = true;
+  std::int32_t WebpQuality = 75;
+  std::int32_t WebpMethod = 4;
+};
+
+// JPEG XL: lossless keeps every byte; otherwise lossy at the butteraugli
+// distance JxlDistance (0.1 .. 25, 1 visually lossless). JxlEffort from 1
+// (fastest) to 9 (smallest).
+struct TPxJxlParams {
+  bool JxlLossless = true;
+  double JxlDistance = 1.0;
+  std::int32_t JxlEffort = 7;
+};
+
+struct TPxHdpParams {
+  // Quantisation of the HD Photo writer: 1 lossless, up to 255 coarser.
+  std::int32_t HdpQuantization = 1;
+};
+
+// Icons and cursors: the image to read, the images found, and a cursor's
+// hot spot.
+struct TPxIcoParams {
+  std::int32_t IcoImageIndex = 0;
+  std::int32_t IcoImageCount = 0;
+  bool IcoPngCompressed = false;  // the image read was stored as PNG
+  std::int32_t CurHotSpotX = 0;
+  std::int32_t CurHotSpotY = 0;
+};
+
+// Multi-page PCX: the page to read and the pages found.
+struct TPxDcxParams {
+  std::int32_t DcxImageIndex = 0;
+  std::int32_t DcxImageCount = 0;
+};
+
+// Photoshop: PsdCompression 0 raw, 1 PackBits; PsdColorMode as read
+// (0 bitmap, 1 gray, 2 indexed, 3 RGB, 4 CMYK, ...).
+struct TPxPsdParams {
+  std::uint8_t PsdCompression = 1;
+  std::int32_t PsdColorMode = 3;
+};
+
 // Video frames: a budget that bounds what one file may load, and what the
 // reader found. Frames past the budget are not loaded.
 struct TPxAviParams {
@@ -218,6 +263,12 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxJpeg2000Params,
                     public TPxPsParams,
                     public TPxPdfParams,
+                    public TPxWebpParams,
+                    public TPxJxlParams,
+                    public TPxHdpParams,
+                    public TPxIcoParams,
+                    public TPxDcxParams,
+                    public TPxPsdParams,
                     public TPxAviParams,
                     public TPxExifFields {
  public:

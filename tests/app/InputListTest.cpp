@@ -111,16 +111,64 @@ TEST_F(InputListTest, EveryExtensionOfTargaPixmapsAndWirelessBitmapsOpensWithIts
   }
 }
 
+// Files of the container formats, written by ImageMagick: one entry per
+// image or page, each with its picture and size.
+TEST_F(InputListTest, ContainerFilesGiveOneEntryPerImageWithItsSize) {
+  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is missing";
+  const struct {
+    const char* name;
+    const char* inputs;  // ImageMagick inputs and options
+    std::vector<std::pair<int, int>> sizes;
+  } cases[] = {
+      {"two.ico", "-size 16x16 xc:red -size 32x24 gradient:blue-yellow", {{16, 16}, {32, 24}}},
+      {"big.ico", "-size 256x256 gradient:red-blue -alpha set", {{256, 256}}},
+      {"arrow.cur", "-size 20x10 xc:green", {{20, 10}}},
+      {"pages.dcx", "-size 17x5 xc:red -size 9x30 xc:blue -size 40x2 xc:white",
+       {{17, 5}, {9, 30}, {40, 2}}},
+      {"layers.psd", "-size 33x11 gradient:red-blue", {{33, 11}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory files;
+    std::string name = c.name;
+    // ImageMagick writes icons only: a cursor is an icon with another type word.
+    const bool cursor = name.ends_with(".cur");
+    const std::string written = files.File(cursor ? "arrow.ico" : name);
+    const std::string command = std::string(kImageMagick) + " " + c.inputs + " " + written;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    if (cursor) {
+      Bytes bytes = ReadFile(written);
+      bytes[2] = 2;
+      WriteFile(files.File(name), bytes);
+    }
+    AppHarness fresh;
+    fresh.dialogs.Answer(QString::fromStdString(files.File(name)));
+    fresh.form().bt_OpenImage->click();
+    EXPECT_TRUE(fresh.messages.shown.empty()) << fresh.messages.shown[0].text.toStdString();
+    TImageMView& entries = *fresh.form().ImageMView1;
+    ASSERT_EQ(entries.EntryCount(), static_cast<int>(c.sizes.size()));
+    for (int i = 0; i < entries.EntryCount(); ++i) {
+      const auto [width, height] = c.sizes[static_cast<std::size_t>(i)];
+      EXPECT_EQ(entries.EntryWidth(i), width) << i;
+      EXPECT_EQ(entries.BottomCaption(i).Text, std::to_string(width) + " x " + std::to_string(height));
+    }
+    EXPECT_FALSE(fresh.form().ImageView1->ViewBitmap().IsEmpty());
+  }
+}
+
 TEST_F(InputListTest, OpenDialogOffersTheFilterListWithTheFirstEntryPreselected) {
   app.dialogs.Cancel();
   form().bt_OpenImageClick();
   ASSERT_EQ(app.dialogs.requests.size(), 1u);
   const TFileDialogRequest& request = app.dialogs.requests[0];
   EXPECT_EQ(request.kind, TFileDialogRequest::Kind::Open);
-  ASSERT_EQ(request.filters.size(), 21u);
+  ASSERT_EQ(request.filters.size(), 23u);
   EXPECT_EQ(request.filterIndex, 0);
   EXPECT_EQ(request.filters[1].text, QStringLiteral("All Files (*.*)"));
   EXPECT_EQ(request.filters[20].text, QStringLiteral("Photoshop PSD (*.psd)"));
+  EXPECT_EQ(request.filters[21].text, QStringLiteral("Microsoft HD Photo (*.wdp;*.hdp)"));
+  EXPECT_EQ(request.filters[22].text,
+            QStringLiteral("Modern Formats (*.webp;*.heic;*.heif;*.avif;*.jxl)"));
   EXPECT_EQ(list().EntryCount(), 0);
   EXPECT_TRUE(app.messages.shown.empty());
 }
@@ -133,14 +181,16 @@ TEST_F(InputListTest, OneFrameFileNamedFrameGetsThePaleGreenCaption) {
   EXPECT_EQ(list().TopCaption(0).BackColor, kPaleGreen);
 }
 
-// Files of OpenJPEG's tools open with the pixels the tools were given.
-TEST_F(InputListTest, JpegTwoThousandFilesOfOtherToolsOpen) {
+// Files of the tools of the libraries behind the JPEG 2000 and HD Photo
+// codecs open with the pixels the tools were given.
+TEST_F(InputListTest, JpegTwoThousandAndHdPhotoFilesOfOtherToolsOpen) {
   const struct {
     const char* tool;
     const char* name;
   } cases[] = {
       {"/usr/bin/opj_compress -i %in -o %out", "tool.jp2"},
       {"/usr/bin/opj_compress -i %in -o %out", "tool.j2k"},
+      {"/usr/bin/JxrEncApp -i %in -o %out", "tool.wdp"},
   };
   constexpr int kWidth = 40;
   constexpr int kHeight = 36;

@@ -153,11 +153,14 @@ TEST_F(OutputListTest, ATypedNameTakesTheSelectedFiltersExtension) {
   const TFileDialogRequest& request = app.dialogs.requests[0];
   EXPECT_EQ(request.kind, TFileDialogRequest::Kind::Save);
   EXPECT_EQ(request.filterIndex, kJpegFilter);
-  ASSERT_EQ(request.filters.size(), 9u);
+  ASSERT_EQ(request.filters.size(), 12u);
   EXPECT_EQ(request.filters[kTiffFilter].text, QStringLiteral("TIFF Bitmap (TIF)"));
   EXPECT_EQ(request.filters[6].text, QStringLiteral("OS/2 Bitmap (BMP)"));
   EXPECT_EQ(request.filters[7].text, QStringLiteral("JPEG2000 (JP2)"));
   EXPECT_EQ(request.filters[8].text, QStringLiteral("JPEG2000 Code Stream (J2K)"));
+  EXPECT_EQ(request.filters[9].text, QStringLiteral("WebP (WEBP)"));
+  EXPECT_EQ(request.filters[10].text, QStringLiteral("JPEG XL (JXL)"));
+  EXPECT_EQ(request.filters[11].text, QStringLiteral("HD Photo (WDP)"));
   // With the preselected JPEG filter the name becomes result.jpg.
   SaveAs(dir.File("result"));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"result.jpg", "result.tif"}));

@@ -36,7 +36,9 @@ struct SavedAs {
 };
 const SavedAs kOutputs[] = {{"bmp", 5, false}, {"tif", 2, true}, {"png", 4, true},
                             {"tga", -1, true}, {"ppm", -1, true}, {"jp2", 7, true},
-                            {"j2k", 8, true}};
+                            {"j2k", 8, true},  {"webp", 9, true}, {"jxl", 10, true},
+                            {"wdp", 11, true}, {"ico", -1, true}, {"psd", -1, true},
+                            {"dcx", -1, false}};
 
 struct ViewState {
   Bytes pixels;

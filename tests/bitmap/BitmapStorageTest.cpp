@@ -376,6 +376,39 @@ TEST_F(BitmapStorage, AssignCopiesEverything) {
   }
 }
 
+// Taking over must hand on the very rows (no copy) with everything that
+// describes them, in every storage, and leave the source empty.
+TEST_F(BitmapStorage, TakeContentOfMovesRowsPaletteAlphaAndRange) {
+  for (bool file : {false, true}) {
+    TPxBitmap source;
+    if (file) InTempFile(source);
+    ASSERT_TRUE(source.Allocate(7, 5, px8p));
+    FillPattern(source);
+    source.SetPaletteEntry(3, TPxRGB{9, 8, 7});
+    source.SetValueRange(2, 200);
+    source.SetRowAlignment(8);
+    source.AlphaChannel()->Scanline(0)[0] = 1;
+    const TPxLocation location = source.Location();
+    const std::uint8_t* rows = file ? nullptr : source.Scanline(0);
+
+    TPxBitmap target(3, 3, px24RGB);
+    target.TakeContentOf(source);
+    EXPECT_TRUE(source.IsEmpty());
+    EXPECT_FALSE(source.HasAlphaChannel());
+    EXPECT_FALSE(source.HasValueRange());
+    EXPECT_EQ(target.Location(), location);
+    EXPECT_EQ(target.RowAlignment(), 8);
+    if (rows != nullptr) EXPECT_EQ(target.Scanline(0), rows);
+    EXPECT_TRUE(HasPattern(target));
+    TPxRGB entry;
+    target.GetPaletteEntry(3, entry);
+    EXPECT_EQ(entry, (TPxRGB{9, 8, 7}));
+    EXPECT_EQ(target.ValueRangeMax(), 200);
+    ASSERT_TRUE(target.HasAlphaChannel());
+    EXPECT_EQ(target.AlphaChannel()->Scanline(0)[0], 1);
+  }
+}
+
 TEST_F(BitmapStorage, ReleaseStorageEmptiesAndOptionallyKeepsAlpha) {
   TPxBitmap bitmap(4, 4, px24RGB);
   bitmap.AlphaChannel();

@@ -164,6 +164,9 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
       {{"erase", input_, dir_.File("out.tif"), "--set", "TiffCompression=7"}},
       {{"decrypt", "-k", "k", input_, dir_.File("out.jpg")}},
       {{"encrypt", "-k", "k", input_, dir_.File("out.jp2"), "--set", "Jpeg2000Rate=20"}},
+      {{"encrypt", "-k", "k", input_, dir_.File("out.webp"), "--set", "WebpLossless=false"}},
+      {{"hide", "-t", "x", input_, dir_.File("out.jxl"), "--set", "JxlLossless=false"}},
+      {{"hide", "-t", "x", input_, dir_.File("out.wdp"), "--set", "HdpQuantization=30"}},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.arguments.back());
@@ -175,11 +178,11 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
   // Plain pixels may go anywhere: an opened seal, and convert.
   EXPECT_EQ(Run({"decrypt", "-k", "k", sealed, dir_.File("plain.jpg")}).exitCode, 0);
   EXPECT_EQ(Run({"convert", sealed, dir_.File("converted.jpg")}).exitCode, 0);
-  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.png")}).exitCode, 0);
-  EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("kept.j2k")}).exitCode, 0);
+  for (const char* kept : {"kept.png", "kept.j2k", "kept.webp", "kept.jxl", "kept.wdp"})
+    EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File(kept)}).exitCode, 0) << kept;
 }
 
-TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
+TEST_F(CliTest, ConvertsToAndFromJpegTwoThousandAndHdPhoto) {
   const struct {
     const char* name;
     const char* fileType;
@@ -187,6 +190,7 @@ TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
   } cases[] = {
       {"p.jp2", "FileType=13\n", "Jpeg2000Rate=0\n"},
       {"p.j2k", "FileType=14\n", "Jpeg2000Rate=0\n"},
+      {"p.wdp", "FileType=29\n", "HdpQuantization=1\n"},
   };
   for (const auto& c : cases) {
     const std::string converted = dir_.File(c.name);
@@ -197,6 +201,42 @@ TEST_F(CliTest, ConvertsToAndFromJpegTwoThousand) {
     EXPECT_NE(info.find(c.field), std::string::npos) << info;
     ASSERT_EQ(Run({"convert", converted, back}).exitCode, 0) << c.name;
     EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_)) << c.name;
+  }
+}
+
+// WebP and JPEG XL are written losslessly by default and read back; files
+// of libheif's tool are read.
+TEST_F(CliTest, ConvertsToAndFromTheFormatsReadThroughLibraries) {
+  const struct {
+    const char* file;
+    const char* fileType;
+    const char* setting;
+  } written[] = {{"out.webp", "FileType=30\n", "WebpLossless=true\n"},
+                 {"out.jxl", "FileType=33\n", "JxlLossless=true\n"}};
+  for (const auto& c : written) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir_.File(c.file);
+    ASSERT_EQ(Run({"convert", input_, path}).exitCode, 0);
+    const CliResult info = Run({"info", path});
+    EXPECT_NE(info.out.find(c.fileType), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(c.setting), std::string::npos) << info.out;
+    const std::string back = dir_.File("back.bmp");
+    ASSERT_EQ(Run({"convert", path, back}).exitCode, 0);
+    EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_));
+  }
+  if (std::system("command -v heif-enc > /dev/null") != 0) GTEST_SKIP() << "heif-enc is missing";
+  const std::string png = dir_.File("in.png");
+  ASSERT_EQ(Run({"convert", input_, png}).exitCode, 0);
+  for (const char* name : {"in.heic", "in.avif"}) {
+    SCOPED_TRACE(name);
+    const std::string heif = dir_.File(name);
+    const std::string command = std::string("heif-enc ") +
+                                (std::string(name).ends_with("avif") ? "-A " : "") + png + " -o " +
+                                heif + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string back = dir_.File("heif.bmp");
+    ASSERT_EQ(Run({"convert", heif, back}).exitCode, 0);
+    EXPECT_EQ(LoadImage(back)->Width(), 24);
   }
 }
 
@@ -348,6 +388,60 @@ TEST_F(CliTest, ProtectedPagesMustBeLosslessUnlessLossIsAllowed) {
       Run({"encrypt", "-k", "k", "--allow-lossy", "--set", "PsCompression=1", input_, dir_.File("dct.ps")});
   EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
   EXPECT_NE(ReadFile(dir_.File("dct.ps")).find("/DCTDecode VeilpixImage"), std::string::npos);
+}
+
+TEST_F(CliTest, IconPhotoshopAndMultiPagePcxFilesRoundTripThroughInfoAndConvert) {
+  const struct {
+    const char* name;
+    const char* fields;  // lines info prints for the file
+  } cases[] = {
+      {"out.ico", "FileType=6\nPixelFormat=px24RGB\nWidth=24\nHeight=10\n"},
+      {"out.psd", "FileType=24\nPixelFormat=px24RGB\nWidth=24\nHeight=10\n"},
+      {"out.dcx", "FileType=19\nPixelFormat=px24RGB\nWidth=24\nHeight=10\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.File(c.name);
+    ASSERT_EQ(Run({"convert", input_, file}).exitCode, 0);
+    const CliResult info = Run({"info", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find(c.fields), std::string::npos) << info.out;
+    const std::string back = dir_.File("back.bmp");
+    ASSERT_EQ(Run({"convert", file, back}).exitCode, 0);
+    EXPECT_EQ(PixelBytes(*LoadImage(back)), PixelBytes(*original_));
+  }
+  // A cursor is read like an icon and keeps its hot spot.
+  std::string cursor = ReadFile(dir_.File("out.ico"));
+  cursor[2] = 2;
+  cursor[10] = 5;
+  std::ofstream(dir_.File("arrow.cur"), std::ios::binary) << cursor;
+  const CliResult info = Run({"info", dir_.File("arrow.cur")});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {"FileType=7\n", "IcoImageCount=1\n", "CurHotSpotX=5\n"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(CliTest, EveryImageGoesToOneMultiPagePcxFileAndComesBackAsPages) {
+  GifFile file;
+  file.screenWidth = 4;
+  file.screenHeight = 3;
+  file.globalTable = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  for (int i = 0; i < 3; ++i) {
+    file.frames.push_back(GifFrame{.left = i, .indices = {static_cast<std::uint8_t>(i)}});
+  }
+  const std::string gif = dir_.File("anim.gif");
+  WriteFile(gif, file.Build());
+  const std::string dcx = dir_.File("pages.dcx");
+  // The GIF's record says 2 bits, a depth PCX pages do not have.
+  const CliResult saved = Run({"convert", "--set", "BitsPerSample=8", gif, dcx});
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const CliResult info = Run({"info", dcx});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {"Frame=3\n", "DcxImageCount=3\n", "BitsPerSample=8\n"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(info.out.find("Frame=4\n"), std::string::npos);
 }
 
 TEST_F(CliTest, SetChangesTheSavedRecord) {

@@ -1,5 +1,6 @@
 // Colour-managed loads against LittleCMS's own appliers, tificc and jpgicc,
-// on files ImageMagick tags with profiles that Debian packages ship.
+// on files ImageMagick tags with profiles that Debian packages ship, and on
+// files the WebP, HEIF and JPEG XL tools make of them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -183,6 +184,53 @@ TEST_F(IccOracle, JpegGivesTificcPixelsOfItsDecodingAndNearlyJpgiccs) {
   for (std::size_t i = 0; i < near.size(); ++i)
     worst = std::max(worst, std::abs(loaded.rgb[i] - near[i]));
   EXPECT_LE(worst, 12);
+}
+
+struct LibraryCase {
+  const char* name;
+  const char* encode;  // makes %out from the tagged PNG %in
+  const char* decode;  // makes the picture %out of %in, as stored
+  const char* decoded;  // the name of that picture
+};
+
+// The tools keep the profile in the file and decode without applying it.
+const LibraryCase kLibraryCases[] = {
+    {"webp", "cwebp -quiet -lossless -metadata icc %in -o %out", "dwebp -quiet %in -ppm -o %out",
+     "webp.ppm"},
+    {"heic", "heif-enc -q 90 %in -o %out", "heif-convert %in %out", "heic.png"},
+    {"avif", "heif-enc -A -q 90 %in -o %out", "heif-convert %in %out", "avif.png"},
+    {"jxl", "cjxl %in %out -d 0", "djxl %in %out", "jxl.ppm"},
+};
+
+std::string WithFiles(std::string command, const std::string& in, const std::string& out) {
+  command.replace(command.find("%in"), 3, in);
+  command.replace(command.find("%out"), 4, out);
+  return command + " > /dev/null 2>&1";
+}
+
+// Colour-managed loads give tificc's pixels of what the tool decodes.
+TEST_F(IccOracle, LibraryFormatsGiveTificcPixelsOfTheirToolsDecoding) {
+  const std::string png = Tagged("in.ppm", kAdobeRgb, "", "tagged.png");
+  for (const LibraryCase& c : kLibraryCases) {
+    SCOPED_TRACE(c.name);
+    const std::string program(c.encode, std::string(c.encode).find(' '));
+    if (std::system(("command -v " + program + " > /dev/null").c_str()) != 0) {
+      ADD_FAILURE() << "missing " << program;
+      continue;
+    }
+    const std::string file = Path(std::string("tagged.") + c.name);
+    Run(WithFiles(c.encode, png, file));
+    Run(WithFiles(c.decode, file, Path(c.decoded)));
+    const Bytes stored = MagickRgb(Path(c.decoded));
+    const Bytes expected =
+        TificcRgb(Tagged(c.decoded, kAdobeRgb, "-strip -compress none", "decoded.tif"));
+    ASSERT_NE(expected, stored);
+    EXPECT_EQ(Load(file).rgb, stored);  // off: the stored bytes
+    const ColorManagedScope managed;
+    const Loaded loaded = Load(file);
+    EXPECT_EQ(loaded.rgb, expected);
+    EXPECT_TRUE(loaded.profileApplied);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "codecs/heif/Heif.h"
+#include "codecs/jxl/Jxl.h"
+#include "codecs/webp/Webp.h"
 #include "formats/FileFormats.h"
 
 namespace {
@@ -41,6 +44,12 @@ constexpr RecordCase kStartUpRecords[] = {
     {ftVEC, "Vectorial objects", "VEC", 0, true, true},
     {ftLYR, "Layers", "LYR", 0, true, true},
     {ftALL, "Layers and objects", "ALL", 0, true, true},
+    {ftHDP, "Microsoft HD Photo", "WDP;HDP", 0, true, true},
+    // Appended after the registry's records.
+    {ftWEBP, "WebP", "WEBP", 0, true, true},
+    {ftHEIF, "HEIF Image", "HEIC;HEIF;HIF", 0, true, false},
+    {ftAVIF, "AV1 Image File", "AVIF", 0, true, false},
+    {ftJXL, "JPEG XL", "JXL", 0, true, true},
 };
 
 constexpr TPxFileType kLaterId = 1000;
@@ -72,7 +81,6 @@ TEST(FileFormatRegistry, StartUpRecordsComeInOrderWithPlaceholders) {
     ASSERT_TRUE(record->TryFunction);
     EXPECT_EQ(FormatInfoById(want.id), record);
   }
-  EXPECT_EQ(FormatInfoById(ftHDP), nullptr);
   EXPECT_EQ(FormatInfoById(ftAVI), nullptr);
   EXPECT_EQ(FormatInfoById(ftUnknown), nullptr);
   EXPECT_EQ(FormatInfoAt(FormatInfoCount()), nullptr);
@@ -85,7 +93,7 @@ TEST(FileFormatRegistry, ExtensionLookupIgnoresCaseAndOneLeadingDot) {
   } cases[] = {
       {".TIF", ftTIFF},   {"tif", ftTIFF},  {"Jpeg", ftJPEG},    {".jpe", ftJPEG},
       {"pix", ftTGA},     {"NEF", ftRAW},   {"v2", ftDICOM},     {"..tif", ftUnknown},
-      {"", ftUnknown},    {".", ftUnknown}, {"tif2", ftUnknown}, {"wdp", ftUnknown},
+      {"", ftUnknown},    {".", ftUnknown}, {"tif2", ftUnknown}, {"wdp", ftHDP},
       {"avi", ftUnknown},
   };
   for (const auto& c : cases) {
@@ -103,8 +111,8 @@ TEST(FileFormatRegistry, ExtensionsSplitAtSemicolons) {
   EXPECT_EQ(ExtensionCount(ftGIF), 1);
   EXPECT_EQ(ExtensionCount(ftRawBitmap), 0);
   EXPECT_EQ(ExtensionAt(ftRawBitmap, 0), "");
-  EXPECT_EQ(ExtensionCount(ftHDP), 0);
-  EXPECT_EQ(ExtensionAt(ftHDP, 0), "");
+  EXPECT_EQ(ExtensionCount(ftHDP), 2);
+  EXPECT_EQ(ExtensionAt(ftHDP, 1), "HDP");
 }
 
 TEST(FileFormatRegistry, LaterRecordsAppendAndUnregisterRemovesTheFirst) {

@@ -10,7 +10,10 @@
 
 #include "Oracle.h"
 #include "base/Endian.h"
+#include "codecs/heif/Heif.h"
+#include "codecs/jxl/Jxl.h"
 #include "codecs/tiff/TiffProbe.h"
+#include "codecs/webp/Webp.h"
 #include "formats/FormatDetection.h"
 #include "io/Stream.h"
 #include "io/TestImages.h"
@@ -226,6 +229,18 @@ TEST(DetectStreamFormat, EachProbeAndItsBoundary) {
       {"JPEG after 150 bytes", JpegAfter(150), ftUnknown},
       {"Fuji raw", Padded("FUJIFILMCCD-RAW 0201", 64), ftRAW},
       {"Canon CRW", Cat(Padded("II\x1A", 6), Padded("HEAPCCDR", 16)), ftRAW},
+      {"WebP", Cat(Padded("RIFF", 8), Padded("WEBPVP8L", 12)), ftWEBP},
+      {"WebP of 19 bytes", Cat(Padded("RIFF", 8), Padded("WEBPVP8L", 11)), ftUnknown},
+      {"HEIC", Padded(std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), 40), ftHEIF},
+      {"HEIF by its generic brand", Padded(std::string("\0\0\0\x14" "ftypmif1\0\0\0\0mif1", 20), 40), ftHEIF},
+      {"AVIF", Padded(std::string("\0\0\0\x1C" "ftypavif\0\0\0\0avifmif1miaf", 28), 40), ftAVIF},
+      {"AVIF by a compatible brand",
+       Padded(std::string("\0\0\0\x18" "ftypmif1\0\0\0\0mif1avif", 24), 40), ftAVIF},
+      {"ISO file of another brand", Padded(std::string("\0\0\0\x14" "ftypisom\0\0\0\0mp41", 20), 40),
+       ftUnknown},
+      {"JPEG XL code stream", Padded("\xFF\x0A", 12), ftJXL},
+      {"JPEG XL code stream of 11 bytes", Padded("\xFF\x0A", 11), ftUnknown},
+      {"JPEG XL container", Padded(std::string("\0\0\0\x0CJXL \x0D\x0A\x87\x0A", 12), 40), ftJXL},
       {"empty", Bytes(), ftUnknown},
       {"zeros", Bytes(300, 0), ftUnknown},
   };
@@ -301,6 +316,7 @@ TEST(DetectStreamFormat, RecognisesFilesWrittenByOtherPrograms) {
       {"sample.ico", ftICO},  {"sample.tga", ftTGA},  {"sample.ppm", ftPXM},
       {"sample.jp2", ftJP2},  {"sample.j2k", ftJ2K},  {"sample_be.tif", ftTIFF},
       {"sample.cur", ftICO},  {"sample.dcx", ftDCX},  {"sample.psd", ftPSD},
+      {"sample.wdp", ftHDP},
   };
   int seen = 0;
   for (std::string name; std::getline(written, name);) {

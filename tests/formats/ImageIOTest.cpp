@@ -142,6 +142,7 @@ TEST_F(ImageIOTest, RoutesThatCannotLoadSetAborting) {
   EXPECT_TRUE(io.Aborting());
   io.LoadFromFileFormat(bmp, ftHDP);
   EXPECT_TRUE(io.Aborting());
+  EXPECT_NE(io.LastError().find("HD Photo"), std::string::npos) << io.LastError();
   io.LoadFromFileFormat(bmp, 999);
   EXPECT_TRUE(io.Aborting());
   io.LoadFromFileFormat(bmp, ftBMP);

@@ -96,8 +96,10 @@ TEST(IOParamFieldsTest, ListedValuesSetBackToTheSameRecord) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Avi}) {
+        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
+        TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl,
+        TPxIOParamGroup::Hdp, TPxIOParamGroup::Avi}) {
     const auto lines = ListIOParams(source, g);
     ASSERT_FALSE(lines.empty());
     TPxIOParams copy;

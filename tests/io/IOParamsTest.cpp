@@ -35,8 +35,10 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
   for (TPxIOParamGroup g :
        {TPxIOParamGroup::General, TPxIOParamGroup::Tiff, TPxIOParamGroup::Bmp,
         TPxIOParamGroup::Png, TPxIOParamGroup::Jpeg, TPxIOParamGroup::Gif, TPxIOParamGroup::Pcx,
-        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps, TPxIOParamGroup::Pdf,
-        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Avi})
+        TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
+        TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
+        TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl,
+        TPxIOParamGroup::Hdp, TPxIOParamGroup::Avi})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -68,6 +70,9 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"GifDisposal", "2"},
     {"PcxVersion", "5"}, {"PcxCompression", "1"},
     {"TgaRle", "true"}, {"PxmPlain", "false"}, {"Jpeg2000Rate", "0"}, {"PsCompression", "0"}, {"PdfCompression", "0"},
+    {"WebpLossless", "true"}, {"WebpQuality", "75"}, {"WebpMethod", "4"},
+    {"JxlLossless", "true"}, {"JxlDistance", "1"}, {"JxlEffort", "7"},
+    {"HdpQuantization", "1"},
     {"AviMaxFrames", "1000"}, {"AviMaxMegabytes", "1024"}, {"AviDelay", "0"},
     {"AviCodec", ""},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
@@ -265,6 +270,13 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.Jpeg2000Rate = 20;
   source.PsCompression = 2;
   source.PdfCompression = 1;
+  source.WebpLossless = false;
+  source.WebpQuality = 40;
+  source.WebpMethod = 6;
+  source.JxlLossless = false;
+  source.JxlDistance = 2.5;
+  source.JxlEffort = 3;
+  source.HdpQuantization = 40;
   source.AviMaxFrames = 7;
   source.AviMaxMegabytes = 64;
   // Not to be copied.
@@ -290,7 +302,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "JpegQuality", "JpegDctMethod", "JpegSubsampling", "JpegOptimalHuffman", "JpegSmoothing",
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
         "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
-        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression",
+        "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression", "WebpLossless",
+        "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort", "HdpQuantization",
         "AviMaxFrames", "AviMaxMegabytes"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);

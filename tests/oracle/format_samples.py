@@ -1,6 +1,7 @@
 """Writes one small image in each format that Pillow or ImageMagick can
 write into the directory given as the first argument, named sample.<ext>
-(sample_be.tif: big-endian TIFF), and prints the names written."""
+(sample_be.tif: big-endian TIFF; sample.wdp: HD Photo by jxrlib's encoder),
+and prints the names written."""
 import os
 import subprocess
 import sys
@@ -9,6 +10,7 @@ from PIL import Image
 
 CONVERT = "/usr/bin/convert"
 TIFFCP = "/usr/bin/tiffcp"
+JXRENC = "/usr/bin/JxrEncApp"
 
 # Pillow writers: file name -> save arguments.
 PILLOW = {
@@ -53,6 +55,11 @@ def main():
                                  os.path.join(out, "sample_be.tif")], capture_output=True)
         if result.returncode == 0:
             written.append("sample_be.tif")
+    if os.path.exists(JXRENC):
+        result = subprocess.run([JXRENC, "-i", os.path.join(out, "sample.bmp"),
+                                 "-o", os.path.join(out, "sample.wdp")], capture_output=True)
+        if result.returncode == 0:
+            written.append("sample.wdp")
     if os.path.exists(CONVERT):
         for name, options in MAGICK.items():
             result = subprocess.run([CONVERT, source] + options + [os.path.join(out, name)],

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "codecs/jxl/Jxl.h"
 #include "codecs/pspdf/PageImage.h"
+#include "codecs/webp/Webp.h"
 #include "io/TestImages.h"
 #include "proc/ImageSeal.h"
 
@@ -109,6 +111,36 @@ TEST(ProtectionSurvivalTest, OnlyPdfPagesKeepTheAlphaOfASealedImage) {
   const TPxIOParams params;
   EXPECT_EQ(ProtectionLossReason(ftPDF, params, *image), "");
   EXPECT_NE(ProtectionLossReason(ftPS, params, *image).find("alpha"), std::string::npos);
+}
+
+// WebP and JPEG XL read back 8-bit colour whatever the record says, so
+// only their lossless mode keeps an 8-bit colour image.
+TEST(ProtectionSurvivalTest, WebpAndJxlKeepEightBitColourInTheirLosslessMode) {
+  const struct {
+    const char* name;
+    TPxFileType type;
+    bool lossless;
+    TPxPixelFormat format;
+    bool keeps;
+  } cases[] = {
+      {"webp lossless", ftWEBP, true, px24RGB, true},
+      {"webp lossy", ftWEBP, false, px24RGB, false},
+      {"webp of 16-bit colour", ftWEBP, true, pxRGB48, false},
+      {"webp of gray", ftWEBP, true, px8g, false},
+      {"jxl lossless", ftJXL, true, px24RGB, true},
+      {"jxl lossy", ftJXL, false, px24RGB, false},
+      {"jxl of 16-bit colour", ftJXL, true, pxRGB48, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = PatternBitmap(8, 8, c.format);
+    TPxIOParams params;
+    params.WebpLossless = params.JxlLossless = c.lossless;
+    // A record from a 1-bit file: these writers do not follow it.
+    params.BitsPerSample = 1;
+    params.SamplesPerPixel = 1;
+    EXPECT_EQ(ProtectionLossReason(c.type, params, *image).empty(), c.keeps);
+  }
 }
 
 }  // namespace

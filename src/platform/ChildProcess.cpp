@@ -1,0 +1,119 @@
+#include "platform/ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+
+TPxSharedMemory::~TPxSharedMemory() { Unmap(); }
+
+bool TPxSharedMemory::Map(std::size_t bytes) {
+  Unmap();
+  void* data = mmap(nullptr, std::max<std::size_t>(bytes, 1), PROT_READ | PROT_WRITE,
+                    MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return false;
+  data_ = static_cast<std::uint8_t*>(data);
+  size_ = bytes;
+  return true;
+}
+
+void TPxSharedMemory::Unmap() {
+  if (data_ != nullptr) munmap(data_, std::max<std::size_t>(size_, 1));
+  data_ = nullptr;
+  size_ = 0;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 3;
+constexpr int kThrew = 4;
+
+// Signals whose handlers this process (or a sanitizer, a fuzzer, Qt) may
+// have set, and that must end the child the way they end a plain program.
+constexpr int kDefaultSignals[] = {SIGSEGV, SIGBUS, SIGILL,  SIGFPE,  SIGABRT, SIGTRAP,
+                                   SIGSYS,  SIGINT, SIGTERM, SIGALRM, SIGXFSZ, SIGPIPE};
+
+void PrepareChild() {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kDefaultSignals) sigaction(signal, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int null = open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(null, stream);
+    if (null > STDERR_FILENO) close(null);
+  }
+}
+
+[[noreturn]] void RunChild(const std::function<bool()>& work) {
+  PrepareChild();
+  int code = kThrew;
+  try {
+    code = work() ? kSucceeded : kFailed;
+  } catch (...) {
+  }
+  _exit(code);
+}
+
+// True when the child closed its end of the pipe, that is, ended; false
+// when the deadline passed first.
+bool WaitForEnd(int pipeEnd, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watch = {pipeEnd, POLLIN, 0};
+    const int ready = poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+int Reap(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+TPxChildOutcome OutcomeOf(int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kSucceeded) return TPxChildOutcome::Succeeded;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kFailed) return TPxChildOutcome::Failed;
+  return TPxChildOutcome::Crashed;
+}
+
+}  // namespace
+
+TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
+                                  std::chrono::milliseconds timeout) {
+  const Clock::time_point deadline = Clock::now() + timeout;
+  // The child holds the write end until it ends; nothing is written.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return TPxChildOutcome::NotStarted;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    RunChild(work);
+  }
+  close(ends[1]);
+  if (child < 0) {
+    close(ends[0]);
+    return TPxChildOutcome::NotStarted;
+  }
+  const bool ended = WaitForEnd(ends[0], deadline);
+  close(ends[0]);
+  if (!ended) kill(child, SIGKILL);
+  const int status = Reap(child);
+  return ended ? OutcomeOf(status) : TPxChildOutcome::TimedOut;
+}
