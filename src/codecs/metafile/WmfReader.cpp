@@ -36,6 +36,27 @@ constexpr std::uint16_t kTextOut = 0x0521;
 constexpr std::uint16_t kExtTextOut = 0x0A32;
 constexpr std::uint16_t kCreateFont = 0x02FB;
 
+// Records that carry a device-independent picture, with where in the record
+// it starts and where the record keeps its colour usage (0: none, RGB).
+struct DibRecord {
+  std::uint16_t function;
+  std::size_t picture;
+  std::size_t usage;
+};
+constexpr DibRecord kDibRecords[] = {
+    {0x0940, 22, 0},   // DIBBITBLT
+    {0x0B41, 26, 0},   // DIBSTRETCHBLT
+    {0x0F43, 28, 10},  // STRETCHDIB
+    {0x0D33, 24, 6},   // SETDIBTODEV
+    {0x0142, 10, 8},   // DIBCREATEPATTERNBRUSH
+};
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kLargestInfoHeader = 124;
+constexpr std::uint32_t kPlainRows = 0;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::size_t kBitFieldMasks = 12;
+constexpr std::uint16_t kPaletteIndexes = 1;  // colour usage: 16-bit entries
+
 // Every block the library takes carries its size in front, so that the
 // total can be kept under the limit.
 struct LibraryMemory {
@@ -165,8 +186,50 @@ bool WmfReader::ReadData() {
   return true;
 }
 
-// The library's text output dereferences null on damaged records: text and
-// font records are left out, and the records end at the first one whose
+// Whether the picture of a record fits it: an info header the library
+// reads, uncompressed rows (or bit fields) and a colour table all inside the
+// record. The library's picture reader loops for minutes on one that lies.
+bool DibFits(const unsigned char* record, std::size_t bytes, const DibRecord& kind) {
+  // The record without a picture, as DIBBITBLT and DIBSTRETCHBLT may be.
+  if (bytes == (std::size_t{kind.function} >> 8) * 2 + kRecordHeader) return kind.usage == 0;
+  if (kind.picture + kInfoHeaderSize > bytes) return false;
+  const unsigned char* info = record + kind.picture;
+  const std::uint32_t headerSize = LoadLE32(info);
+  const auto width = static_cast<std::int32_t>(LoadLE32(info + 4));
+  const auto height = static_cast<std::int32_t>(LoadLE32(info + 8));
+  const unsigned bits = LoadLE16(info + 14);
+  const std::uint32_t compression = LoadLE32(info + 16);
+  const std::uint32_t used = LoadLE32(info + 32);
+  const bool depthKnown =
+      bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+  const bool rowsPlain =
+      compression == kPlainRows || (compression == kBitFields && (bits == 16 || bits == 32));
+  if (headerSize < kInfoHeaderSize || headerSize > kLargestInfoHeader ||
+      LoadLE16(info + 12) != 1 || !depthKnown || !rowsPlain || width <= 0 || height == 0)
+    return false;
+  const std::uint64_t rows = static_cast<std::uint64_t>(std::abs(std::int64_t{height}));
+  if (std::uint64_t{static_cast<std::uint32_t>(width)} * rows > kMaxPixels) return false;
+  const std::uint64_t stride =
+      (std::uint64_t{static_cast<std::uint32_t>(width)} * bits + 31) / 32 * 4;
+  const bool indexes = kind.usage != 0 && LoadLE16(record + kind.usage) == kPaletteIndexes;
+  const std::uint64_t colours = bits > 8 ? 0 : std::uint64_t{1} << bits;
+  const std::uint64_t entries = used != 0 ? std::min<std::uint64_t>(used, colours) : colours;
+  const std::uint64_t masks =
+      compression == kBitFields && headerSize == kInfoHeaderSize ? kBitFieldMasks : 0;
+  const std::uint64_t needed = headerSize + masks + entries * (indexes ? 2 : 4) + stride * rows;
+  return needed <= bytes - kind.picture;
+}
+
+// Records the library is not given: text and font records, whose output
+// dereferences null on damaged ones, and pictures that do not fit.
+bool Unsafe(const unsigned char* record, std::size_t bytes, std::uint16_t function) {
+  if (function == kTextOut || function == kExtTextOut || function == kCreateFont) return true;
+  for (const DibRecord& kind : kDibRecords)
+    if (function == kind.function) return !DibFits(record, bytes, kind);
+  return false;
+}
+
+// Keeps the records the library may be given, up to the first one whose
 // size does not fit the data.
 void WmfReader::KeepSafeRecords() {
   const std::size_t header =
@@ -178,8 +241,8 @@ void WmfReader::KeepSafeRecords() {
     const std::uint64_t bytes = std::uint64_t{LoadLE32(&data_[at])} * 2;
     const std::uint16_t function = LoadLE16(&data_[at + 4]);
     if (bytes < kRecordHeader || bytes > data_.size() - at || function == kEndRecord) break;
-    const bool text = function == kTextOut || function == kExtTextOut || function == kCreateFont;
-    if (!text) kept.insert(kept.end(), data_.begin() + static_cast<std::ptrdiff_t>(at),
+    if (!Unsafe(&data_[at], static_cast<std::size_t>(bytes), function))
+      kept.insert(kept.end(), data_.begin() + static_cast<std::ptrdiff_t>(at),
                            data_.begin() + static_cast<std::ptrdiff_t>(at + bytes));
     at += bytes;
   }

@@ -21,10 +21,14 @@ class TWmfBuilder {
     kLineTo = 0x0213,
     kPolygon = 0x0324,
     kPolyline = 0x0325,
+    kStretchDib = 0x0F43,
     kEnd = 0x0000,
   };
 
   void Record(std::uint16_t function, std::initializer_list<int> params) {
+    Record(function, std::vector<int>(params));
+  }
+  void Record(std::uint16_t function, const std::vector<int>& params) {
     Put32(records_, static_cast<std::uint32_t>(3 + params.size()));
     Put16(records_, function);
     for (int p : params) Put16(records_, static_cast<std::uint16_t>(p));
