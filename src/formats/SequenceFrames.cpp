@@ -1,6 +1,7 @@
 // The video frames of TImageMIO: the reader decodes the file once and hands
 // over each frame as it comes, so frame n does not cost the n frames before it.
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -24,7 +25,11 @@ class TListFrameSink : public TPxFrameSink {
     TPxIOParams& record = *mio_.ParamsAt(index);
     record.Assign(call.params);
     settle_(call.bitmap, record, index);
-    list_.SetEntryImage(index, call.bitmap);
+    // The entry takes the frame's rows; the reader decodes the next frame
+    // into fresh ones.
+    auto image = std::make_unique<TPxBitmap>();
+    image->TakeContentOf(call.bitmap);
+    list_.SetEntryImage(index, std::move(image));
     list_.SetDuration(index, durationMs);
     ++next_;
     ++taken_;

@@ -237,7 +237,8 @@ bool VideoReader::Convert(const AVFrame& frame) {
   const std::ptrdiff_t stride = frame.height > 1 ? bitmap.Scanline(1) - bitmap.Scanline(0) : rowBytes;
   for (int y = 1; y < frame.height && contiguous; ++y)
     contiguous = bitmap.Scanline(y) == bitmap.Scanline(0) + y * stride;
-  if (contiguous && stride > 0) {
+  // Rows kept bottom-up give a negative stride, which the converter takes.
+  if (contiguous) {
     std::uint8_t* rows[4] = {bitmap.Scanline(0), nullptr, nullptr, nullptr};
     const int strides[4] = {static_cast<int>(stride), 0, 0, 0};
     sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, rows, strides);
