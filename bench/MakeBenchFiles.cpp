@@ -3,12 +3,14 @@
 // soft2.tif (photograph-like RGB, 6000 x 4000 and 4000 x 3000) and page.tif
 // (2480 x 3508 bilevel), all uncompressed; palette.bmp (2000 x 2000, 256
 // colours), big.bmp (4000 x 4000 RGB), soft2.bmp (soft2.tif's picture, for
-// the tools that read no TIFF) and anim.gif (1500 frames of 64 x 48).
+// the tools that read no TIFF), anim.gif (1500 frames of 64 x 48) and
+// camera.dng (a 4000 x 3000 12-bit sensor image with a small preview).
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "BenchImages.h"
+#include "codecs/raw/DngFile.h"
 #include "codecs/gif/Gif.h"
 #include "formats/ImageIO.h"
 #include "io/FileStream.h"
@@ -96,6 +98,16 @@ bool SaveAnimation(const std::string& path) {
   return true;
 }
 
+bool SaveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  std::string error;
+  auto file = TPxFileStream::CreateReplacing(path, &error);
+  if (file == nullptr || !file->Write(bytes.data(), bytes.size()) || !file->Commit(&error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +123,8 @@ int main(int argc, char** argv) {
                   Save(PageImage(2480, 3508), dir + "/page.tif", 1, 1) &&
                   Save(PaletteImage(2000), dir + "/palette.bmp", 8, 1) &&
                   Save(PhotoImage(4000, 4000), dir + "/big.bmp", 8, 3) &&
-                  SaveAnimation(dir + "/anim.gif");
+                  SaveAnimation(dir + "/anim.gif") &&
+                  SaveBytes(raw_test::MakeDng({.width = 4000, .height = 3000}),
+                            dir + "/camera.dng");
   return ok ? 0 : 1;
 }

@@ -25,6 +25,8 @@ need cwebp "libwebp's tools (apt-get install webp)"
 need heif-convert "libheif's tools (apt-get install libheif-examples)"
 need cjxl "libjxl's tools (apt-get install libjxl-tools)"
 need JxrEncApp "jxrlib's tools (apt-get install libjxr-tools)"
+need dcraw_emu "LibRaw's tools (apt-get install libraw-bin)"
+need gdcmimg "GDCM's tools (apt-get install libgdcm-tools)"
 need ffmpeg "FFmpeg (apt-get install ffmpeg)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
@@ -146,6 +148,22 @@ for kind in lossless lossy; do
 done
 compare hdp-save o1.wdp o2.wdp "$cli convert soft2.bmp o1.wdp" "JxrEncApp -i soft2.bmp -o o2.wdp" 3
 compare hdp-load r1.bmp r2.bmp "$cli convert soft2.wdp r1.bmp" "JxrDecApp -i soft2.wdp -o r2.bmp" 3
+# Camera raw: a 4000 x 3000 DNG developed with the camera's white balance to
+# an 8-bit picture, against LibRaw's own tool with the same settings.
+compare raw-load r1.ppm camera.dng.ppm "$cli convert camera.dng r1.ppm" "dcraw_emu -w camera.dng" 3
+
+# DICOM: 4000 x 3000 12-bit gray, uncompressed and JPEG-LS, loaded with its
+# stored values into a 16-bit PGM, against GDCM's own converter.
+python3 -c "
+import sys
+row = bytes(b for x in range(4000) for b in (x % 256, (x >> 8) & 15))
+sys.stdout.buffer.write(b''.join(row[2 * (y % 7):] + row[:2 * (y % 7)] for y in range(3000)))
+" > scan.raw
+gdcmimg -i scan.raw -o scan.dcm --size 4000,3000 --depth 16 --pf 16,12,11 > /dev/null
+gdcmconv --jpegls scan.dcm scan_ls.dcm
+compare dicom-load d1.pgm d2.pgm "$cli convert --native scan.dcm d1.pgm" "gdcmimg -i scan.dcm -o d2.pgm" 5
+compare dicom-jpegls-load d1.pgm d2.pgm \
+  "$cli convert --native scan_ls.dcm d1.pgm" "gdcmimg -i scan_ls.dcm -o d2.pgm" 3
 
 # 100 frames of a 640 x 480 video, every frame decoded and converted to
 # blue, green, red, against ffmpeg doing the same into nothing.

@@ -46,6 +46,10 @@ std::vector<TPxIOParamGroup> GroupsOf(TPxFileType type) {
       return {TPxIOParamGroup::Jxl};
     case ftHDP:
       return {TPxIOParamGroup::Hdp};
+    case ftRAW:
+      return {TPxIOParamGroup::Raw};
+    case ftDICOM:
+      return {TPxIOParamGroup::Dicom};
     case ftAVI:
       return {TPxIOParamGroup::Avi};
     default:

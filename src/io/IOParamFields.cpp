@@ -138,6 +138,13 @@ const Field kFields[] = {
 
     VP_FIELD(Psd, PsdCompression),
     VP_FIELD(Psd, PsdColorMode),
+    VP_FIELD(Raw, RawPreview),
+    VP_FIELD(Raw, RawHalfSize),
+
+    VP_FIELD(Dicom, DicomWindowCenter),
+    VP_FIELD(Dicom, DicomWindowWidth),
+    VP_MIRRORED(Dicom, DicomFrameIndex, p.SetImageIndex(p.DicomFrameIndex)),
+    VP_MIRRORED(Dicom, DicomFrameCount, p.SetImageCount(p.DicomFrameCount)),
 
     VP_FIELD(Avi, AviMaxFrames),
     VP_FIELD(Avi, AviMaxMegabytes),

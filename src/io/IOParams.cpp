@@ -41,6 +41,8 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxIcoParams&>(*this) = TPxIcoParams{};
   static_cast<TPxDcxParams&>(*this) = TPxDcxParams{};
   static_cast<TPxPsdParams&>(*this) = TPxPsdParams{};
+  static_cast<TPxRawParams&>(*this) = TPxRawParams{};
+  static_cast<TPxDicomParams&>(*this) = TPxDicomParams{};
   static_cast<TPxAviParams&>(*this) = TPxAviParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
@@ -107,6 +109,8 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxIcoParams&>(*this) = source;
   static_cast<TPxDcxParams&>(*this) = source;
   static_cast<TPxPsdParams&>(*this) = source;
+  static_cast<TPxRawParams&>(*this) = source;
+  static_cast<TPxDicomParams&>(*this) = source;
   static_cast<TPxAviParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
@@ -177,6 +181,7 @@ void TPxIOParams::SetImageIndex(int index) {
   GifImageIndex = index;
   IcoImageIndex = index;
   DcxImageIndex = index;
+  DicomFrameIndex = index;
 }
 
 void TPxIOParams::SetImageCount(int count) {
@@ -185,6 +190,7 @@ void TPxIOParams::SetImageCount(int count) {
   GifImageCount = count;
   IcoImageCount = count;
   DcxImageCount = count;
+  DicomFrameCount = count;
 }
 
 void TPxIOParams::NotifyResolution() {
@@ -227,6 +233,7 @@ void TPxIOParams::SetAutoRotate(bool value) {
 void TPxIOParams::SetLoadThumbnail(bool value) {
   LoadThumbnail = value;
   JpegLoadThumbnail = value;
+  RawPreview = value;
 }
 
 TPxIccProfile& TPxIOParams::DefaultIccProfile() {

@@ -241,6 +241,24 @@ struct TPxPsdParams {
   std::int32_t PsdColorMode = 3;
 };
 
+// Camera raw reading: the embedded preview instead of the developed sensor
+// data (a copy of LoadThumbnail), and development at half width and height.
+struct TPxRawParams {
+  bool RawPreview = false;
+  bool RawHalfSize = false;
+};
+
+// DICOM reading: the window applied to deeper-than-8-bit gray (from the
+// file, else the frame's value range; width 0 when none was applied), and
+// the frame read and the file's frame count (copies of ImageIndex and
+// ImageCount).
+struct TPxDicomParams {
+  double DicomWindowCenter = 0;
+  double DicomWindowWidth = 0;
+  std::int32_t DicomFrameIndex = 0;
+  std::int32_t DicomFrameCount = 0;
+};
+
 // Video frames: a budget that bounds what one file may load, and what the
 // reader found. Frames past the budget are not loaded.
 struct TPxAviParams {
@@ -269,6 +287,8 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxIcoParams,
                     public TPxDcxParams,
                     public TPxPsdParams,
+                    public TPxRawParams,
+                    public TPxDicomParams,
                     public TPxAviParams,
                     public TPxExifFields {
  public:

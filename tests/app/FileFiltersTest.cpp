@@ -23,9 +23,7 @@ std::set<std::string> OfferedExtensions(const TFileDialogRequest& request) {
 
 // Offered by the Open dialog but not read yet: formats that still have no
 // codec.
-const std::set<std::string> kNotReadYet = {
-    "dcm", "dic", "dicom", "v2",  "crw", "cr2", "nef", "raw", "pef", "raf", "x3f",
-    "bay", "orf", "srf",   "mrw", "dcr", "sr2", "vec", "lyr", "all"};
+const std::set<std::string> kNotReadYet = {"vec", "lyr", "all"};
 
 TEST(FileFilters, EveryOpenExtensionReachesAReaderOrIsKnownNotToYet) {
   std::set<std::string> unread;

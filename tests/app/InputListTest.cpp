@@ -8,8 +8,10 @@
 #include "Oracle.h"
 #include "app/AppFakes.h"
 #include "app/AppTestImages.h"
+#include "codecs/dicom/DicomFileBuilder.h"
 #include "codecs/metafile/EmfBuilder.h"
 #include "codecs/metafile/WmfBuilder.h"
+#include "codecs/raw/DngFile.h"
 #include "widgets/FlatSpeedButton.h"
 #include "widgets/ImageMView.h"
 #include "widgets/ImageView.h"
@@ -216,6 +218,40 @@ TEST_F(InputListTest, JpegTwoThousandAndHdPhotoFilesOfOtherToolsOpen) {
     }
     EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), ppm.end() - static_cast<std::ptrdiff_t>(rgb.size())))
         << c.name;
+  }
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
+// Camera raw files (DNG, and the same file under a maker's extension) open
+// as one developed picture; every frame of a DICOM file is an entry.
+TEST_F(InputListTest, CameraRawAndDicomFilesOpenEveryFrameAnEntry) {
+  const struct {
+    const char* name;
+    Bytes file;
+    int frames;
+    const char* size;
+  } cases[] = {
+      {"camera.dng", raw_test::MakeDng(), 1, "64 x 48"},
+      {"camera.nef", raw_test::MakeDng({.preview = false}), 1, "64 x 48"},
+      {"scan.dcm",
+       dicom_test::ImageFile({.columns = 5, .rows = 2, .frames = 3, .bitsStored = 12,
+                              .values = std::vector<int>(30, 1000)}),
+       3, "5 x 2"},
+      {"scan.v2", dicom_test::ImageFile({.values = {1, 2, 3}}), 1, "3 x 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = list().EntryCount();
+    WriteFile(dir.File(c.name), c.file);
+    Open(dir.File(c.name));
+    ASSERT_EQ(list().EntryCount(), before + c.frames);
+    for (int i = 0; i < c.frames; ++i) {
+      const std::string caption = c.frames == 1 ? std::string(c.name)
+                                                 : std::string(c.name) + " - frame " +
+                                                       std::to_string(i + 1);
+      EXPECT_EQ(list().TopCaption(before + i).Text, caption);
+      EXPECT_EQ(list().BottomCaption(before + i).Text, c.size);
+    }
   }
   EXPECT_TRUE(app.messages.shown.empty());
 }

@@ -17,7 +17,9 @@
 
 #include "Oracle.h"
 #include "bitmap/PixelRows.h"
+#include "codecs/dicom/DicomFileBuilder.h"
 #include "codecs/gif/GifTestSupport.h"
+#include "codecs/raw/DngFile.h"
 #include "io/FileTypes.h"
 #include "io/TestImages.h"
 
@@ -238,6 +240,45 @@ TEST_F(CliTest, ConvertsToAndFromTheFormatsReadThroughLibraries) {
     ASSERT_EQ(Run({"convert", heif, back}).exitCode, 0);
     EXPECT_EQ(LoadImage(back)->Width(), 24);
   }
+}
+
+TEST_F(CliTest, ConvertsFromCameraRawAndEveryDicomFrame) {
+  const std::string camera = dir_.File("camera.dng");
+  const std::string scan = dir_.File("scan.dcm");
+  WriteFile(camera, raw_test::MakeDng());
+  WriteFile(scan, dicom_test::ImageFile({.columns = 4, .rows = 2, .frames = 2, .bitsStored = 12,
+                                         .windowCenter = "100", .windowWidth = "50",
+                                         .values = std::vector<int>(16, 90)}));
+  const std::string cameraInfo = Run({"info", camera}).out;
+  for (const char* line : {"FileType=20\n", "Width=64\n", "RawPreview=false\n"})
+    EXPECT_NE(cameraInfo.find(line), std::string::npos) << cameraInfo;
+  const std::string scanInfo = Run({"info", scan}).out;
+  for (const char* line : {"Frame=2\n", "FileType=28\n", "ImageCount=2\n",
+                           "DicomWindowCenter=100\n", "DicomWindowWidth=50\n",
+                           "DicomFrameCount=2\n"})
+    EXPECT_NE(scanInfo.find(line), std::string::npos) << scanInfo;
+
+  ASSERT_EQ(Run({"convert", camera, dir_.File("camera.png")}).exitCode, 0);
+  EXPECT_EQ(LoadImage(dir_.File("camera.png"))->Width(), 64);
+  const CliResult frames = Run({"convert", scan, dir_.File("scan.png")});
+  ASSERT_EQ(frames.exitCode, 0) << frames.err;
+  for (const char* name : {"1_scan.png", "2_scan.png"}) {
+    auto frame = LoadImage(dir_.File(name));
+    ASSERT_EQ(frame->Width(), 4) << name;
+    EXPECT_EQ(frame->Scanline(0)[0], 78) << name;  // 90 in the window 75..125
+  }
+  EXPECT_EQ(Run({"convert", camera, dir_.File("x.png"), "--set", "RawHalfSize=true"}).exitCode, 0);
+  EXPECT_EQ(Run({"convert", camera, dir_.File("y.png"), "--set", "DicomWindowWidth=7"}).exitCode, 0);
+}
+
+TEST_F(CliTest, DamagedDicomFailsNamingTheFile) {
+  const std::string scan = dir_.File("bad.dcm");
+  WriteFile(scan, dicom_test::DicomFile(dicom_test::Header(0x0010, 0x0010, "OB", 0x7FFFFFF0)));
+  const CliResult result = Run({"convert", scan, dir_.File("bad.png")});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("bad.dcm"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("DICOM: "), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("bad.png")));
 }
 
 TEST_F(CliTest, HideRevealAndErase) {

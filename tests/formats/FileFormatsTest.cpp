@@ -39,7 +39,8 @@ constexpr RecordCase kStartUpRecords[] = {
     {ftPS, "PostScript Level 2", "PS;EPS", 0, false, true},
     {ftPDF, "Adobe PDF", "PDF", 0, false, true},
     {ftDCX, "Multipage PCX", "DCX", 0, true, true},
-    {ftRAW, "Camera RAW", "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2", 0, true, false},
+    // DNG files are TIFF-structured raw files that the raw reader takes too.
+    {ftRAW, "Camera RAW", "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2;DNG", 0, true, false},
     {ftPSD, "Photoshop PSD", "PSD", 0, true, true},
     {ftVEC, "Vectorial objects", "VEC", 0, true, true},
     {ftLYR, "Layers", "LYR", 0, true, true},

@@ -38,7 +38,8 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
         TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
         TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl,
-        TPxIOParamGroup::Hdp, TPxIOParamGroup::Avi})
+        TPxIOParamGroup::Hdp, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom,
+        TPxIOParamGroup::Avi})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -73,6 +74,8 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"WebpLossless", "true"}, {"WebpQuality", "75"}, {"WebpMethod", "4"},
     {"JxlLossless", "true"}, {"JxlDistance", "1"}, {"JxlEffort", "7"},
     {"HdpQuantization", "1"},
+    {"RawPreview", "false"}, {"RawHalfSize", "false"}, {"DicomWindowCenter", "0"},
+    {"DicomWindowWidth", "0"}, {"DicomFrameIndex", "0"}, {"DicomFrameCount", "0"},
     {"AviMaxFrames", "1000"}, {"AviMaxMegabytes", "1024"}, {"AviDelay", "0"},
     {"AviCodec", ""},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
@@ -222,17 +225,19 @@ TEST(IOParamsTest, MirroredSettersReachEveryGroup) {
   EXPECT_EQ(p.ImageIndex, 3);
   EXPECT_EQ(p.TiffImageIndex, 3);
   EXPECT_EQ(p.GifImageIndex, 3);
+  EXPECT_EQ(p.DicomFrameIndex, 3);
   p.SetImageCount(7);
   EXPECT_EQ(p.ImageCount, 7);
   EXPECT_EQ(p.TiffImageCount, 7);
   EXPECT_EQ(p.GifImageCount, 7);
+  EXPECT_EQ(p.DicomFrameCount, 7);
   p.SetOrientation(6);
   EXPECT_EQ(p.TiffOrientation, 6);
   EXPECT_EQ(p.ExifOrientation, 6);
   p.SetAutoRotate(true);
   EXPECT_TRUE(p.AutoRotate && p.TiffAutoRotate && p.JpegAutoRotate);
   p.SetLoadThumbnail(true);
-  EXPECT_TRUE(p.LoadThumbnail && p.JpegLoadThumbnail);
+  EXPECT_TRUE(p.LoadThumbnail && p.JpegLoadThumbnail && p.RawPreview);
 }
 
 TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {

@@ -1,0 +1,419 @@
+// DICOM reading over GDCM: the elements are walked before the library
+// parses them, the image's size is checked before it decodes (and
+// allocates) the pixels, and nothing the library throws or logs leaves here.
+#include <gdcmAttribute.h>
+#include <gdcmImageApplyLookupTable.h>
+#include <gdcmImageReader.h>
+#include <gdcmTrace.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <mutex>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "codecs/dicom/Dicom.h"
+#include "codecs/dicom/DicomElements.h"
+#include "codecs/dicom/DicomWindow.h"
+
+namespace {
+
+constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;
+constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
+// Decoded bytes always allowed, and per byte of the file beyond that: run
+// and entropy coding of a flat picture shrink it a lot, but not without end.
+constexpr std::uint64_t kAlwaysAllowedBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kBytesPerFileByte = 4096;
+constexpr unsigned kMaxDimension = 65535;
+const gdcm::Tag kWindowCenter(0x0028, 0x1050);
+const gdcm::Tag kWindowWidth(0x0028, 0x1051);
+
+// The library's messages go nowhere: it reports through return values.
+void SilenceLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static std::ostream nowhere(nullptr);
+    gdcm::Trace::SetStream(nowhere);
+    gdcm::Trace::SetDebug(false);
+    gdcm::Trace::SetWarning(false);
+    gdcm::Trace::SetError(false);
+  });
+}
+
+// The file's bytes as the library's input stream.
+class MemoryBuffer : public std::streambuf {
+ public:
+  explicit MemoryBuffer(std::vector<std::uint8_t>& bytes) {
+    char* start = reinterpret_cast<char*>(bytes.data());
+    setg(start, start, start + bytes.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir from,
+                   std::ios_base::openmode which) override {
+    if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
+    const off_type base = from == std::ios_base::beg   ? 0
+                          : from == std::ios_base::cur ? gptr() - eback()
+                                                       : egptr() - eback();
+    const off_type to = base + offset;
+    if (to < 0 || to > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + to, egptr());
+    return pos_type(to);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+  }
+};
+
+// The first number of a decimal string element ("40\400" gives 40).
+bool FirstDecimal(const gdcm::DataSet& data, const gdcm::Tag& tag, double& out) {
+  if (!data.FindDataElement(tag)) return false;
+  const gdcm::ByteValue* value = data.GetDataElement(tag).GetByteValue();
+  if (value == nullptr || value->GetPointer() == nullptr) return false;
+  const char* begin = value->GetPointer();
+  const char* end = begin + value->GetLength();
+  while (begin < end && (*begin == ' ' || *begin == '+')) ++begin;
+  const auto [stop, error] = std::from_chars(begin, end, out);
+  return error == std::errc() && stop != begin;
+}
+
+// An unsigned short element of the file, or `fallback` when it has none.
+template <std::uint16_t Group, std::uint16_t Element>
+unsigned FileShort(const gdcm::DataSet& data, unsigned fallback) {
+  gdcm::Attribute<Group, Element> attribute;
+  if (!data.FindDataElement(attribute.GetTag()) || data.GetDataElement(attribute.GetTag()).IsEmpty())
+    return fallback;
+  attribute.SetFromDataSet(data);
+  return attribute.GetValue();
+}
+
+// Where the samples of one frame are and how to read them.
+struct SampleLayout {
+  unsigned columns = 0;
+  unsigned rows = 0;
+  unsigned frames = 1;
+  unsigned samples = 1;
+  unsigned bytes = 1;  // per sample: 1 or 2
+  unsigned bitsStored = 8;
+  unsigned shift = 0;  // of the stored bits within the sample
+  bool isSigned = false;
+  bool planar = false;
+
+  std::size_t Pixels() const { return std::size_t(columns) * rows; }
+  std::size_t FrameBytes() const { return Pixels() * samples * bytes; }
+
+  // Channel `c` of pixel `i` as the stored integer.
+  int Value(const std::uint8_t* frame, std::size_t i, unsigned c) const {
+    const std::size_t index = planar ? c * Pixels() + i : i * samples + c;
+    unsigned raw = frame[index];
+    if (bytes == 2) {
+      std::uint16_t word;
+      std::memcpy(&word, frame + 2 * index, 2);
+      raw = word;
+    }
+    const unsigned mask = (1u << bitsStored) - 1;
+    const int value = static_cast<int>((raw >> shift) & mask);
+    if (isSigned && (value >> (bitsStored - 1)) != 0) return value - static_cast<int>(mask) - 1;
+    return value;
+  }
+  // The stored value moved to start at 0.
+  unsigned Unsigned(const std::uint8_t* frame, std::size_t i, unsigned c) const {
+    const int value = Value(frame, i, c);
+    return static_cast<unsigned>(isSigned ? value + (1 << (bitsStored - 1)) : value);
+  }
+};
+
+class DicomReader {
+ public:
+  DicomReader(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, std::int64_t sizeLimit,
+              TPxIOProgress& progress)
+      : stream_(stream), bitmap_(bitmap), params_(params), progress_(progress) {
+    length_ = std::max<std::int64_t>(stream.Remaining(), 0);
+    if (sizeLimit > 0) length_ = std::min(length_, sizeLimit);
+  }
+
+  int Read() {
+    try {
+      if (!LoadFile() || !Parse() || !Acceptable()) return frames_;
+      const int frames = static_cast<int>(layout_.frames);
+      if (!Decode() || !ChooseFrame()) return frames;
+      FillParams();
+      if (AllocateBitmap()) CopyFrame();
+      return frames;
+    } catch (const std::bad_alloc&) {
+      Fail("not enough memory");
+    } catch (...) {
+      Fail("the library failed");
+    }
+    return frames_;
+  }
+
+ private:
+  bool LoadFile();
+  bool Parse();
+  bool Acceptable();
+  bool Decode();
+  bool ChooseFrame();
+  void ChooseWindow();
+  void FillParams();
+  bool AllocateBitmap();
+  void CopyFrame();
+  void CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out);
+  void CopyColourRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out);
+
+  bool Fail(const std::string& why) {
+    progress_.Fail("DICOM: " + why);
+    return false;
+  }
+  bool Gray() const { return layout_.samples == 1; }
+  bool Inverted() const {
+    return photometric_ == gdcm::PhotometricInterpretation::MONOCHROME1;
+  }
+  // Gray deeper than a byte is seen through the window.
+  bool Windowed() const { return Gray() && layout_.bitsStored > 8; }
+
+  TPxStream& stream_;
+  TPxBitmap& bitmap_;
+  TPxIOParams& params_;
+  TPxIOProgress& progress_;
+  std::int64_t length_ = 0;
+  std::vector<std::uint8_t> file_;
+  gdcm::ImageReader reader_;
+  gdcm::Image image_;
+  gdcm::PhotometricInterpretation::PIType photometric_ = gdcm::PhotometricInterpretation::UNKNOWN;
+  SampleLayout layout_;
+  int frames_ = 0;  // known once the header is read
+  std::vector<std::uint8_t> pixels_;
+  const std::uint8_t* frame_ = nullptr;
+  TPxDicomWindow window_;
+  double slope_ = 1;
+  double intercept_ = 0;
+};
+
+bool DicomReader::LoadFile() {
+  if (length_ > kMaxFileBytes) return Fail("the file is too large");
+  file_.resize(static_cast<std::size_t>(length_));
+  if (!stream_.ReadExact(file_.data(), file_.size())) return Fail("the file cannot be read");
+  const std::string refusal = CheckDicomElements(file_);
+  if (!refusal.empty()) return Fail(refusal);
+  return true;
+}
+
+bool DicomReader::Parse() {
+  SilenceLibrary();
+  MemoryBuffer buffer(file_);
+  std::istream input(&buffer);
+  reader_.SetStream(input);
+  if (!reader_.Read()) return Fail("the file holds no image the library can read");
+  image_ = reader_.GetImage();
+  return true;
+}
+
+bool DicomReader::Acceptable() {
+  const gdcm::PixelFormat& format = image_.GetPixelFormat();
+  layout_.columns = image_.GetColumns();
+  layout_.rows = image_.GetRows();
+  layout_.frames = image_.GetNumberOfDimensions() > 2 ? image_.GetDimension(2) : 1;
+  layout_.samples = format.GetSamplesPerPixel();
+  // The library widens the stored bits of files whose unused bits are set;
+  // the file's own words keep the samples' range.
+  const gdcm::DataSet& data = reader_.GetFile().GetDataSet();
+  layout_.bitsStored = FileShort<0x0028, 0x0101>(data, format.GetBitsStored());
+  layout_.isSigned = FileShort<0x0028, 0x0103>(data, format.GetPixelRepresentation()) == 1;
+  layout_.planar = image_.GetPlanarConfiguration() == 1;
+  photometric_ = image_.GetPhotometricInterpretation();
+  if (layout_.columns == 0 || layout_.rows == 0 || layout_.frames == 0)
+    return Fail("the image has no pixels");
+  if (layout_.columns > kMaxDimension || layout_.rows > kMaxDimension)
+    return Fail("the image is too large");
+  frames_ = static_cast<int>(std::min<unsigned>(layout_.frames, INT32_MAX));
+  const unsigned allocated = format.GetBitsAllocated();
+  if (allocated != 8 && allocated != 16)
+    return Fail(std::to_string(allocated) + "-bit samples are not supported");
+  layout_.bytes = allocated / 8;
+  const unsigned highBit = FileShort<0x0028, 0x0102>(data, format.GetHighBit());
+  if (layout_.bitsStored < 1 || layout_.bitsStored > allocated || highBit >= allocated ||
+      highBit + 1 < layout_.bitsStored)
+    return Fail("the stored bits do not fit their samples");
+  layout_.shift = highBit + 1 - layout_.bitsStored;
+  const bool palette = photometric_ == gdcm::PhotometricInterpretation::PALETTE_COLOR;
+  if (layout_.samples != 1 && layout_.samples != 3)
+    return Fail(std::to_string(layout_.samples) + " samples per pixel are not supported");
+  const std::uint64_t bytes = std::uint64_t{layout_.columns} * layout_.rows * layout_.frames *
+                              (palette ? 6 : layout_.samples * layout_.bytes);
+  const std::uint64_t allowed =
+      std::max(kAlwaysAllowedBytes, static_cast<std::uint64_t>(length_) * kBytesPerFileByte);
+  if (bytes > std::min(allowed, kMaxPixelBytes)) {
+    return Fail("a " + std::to_string(layout_.columns) + " x " + std::to_string(layout_.rows) +
+                " x " + std::to_string(layout_.frames) + " image needs more data than the file holds");
+  }
+  return true;
+}
+
+// Palette colours become red, green and blue words through the file's table.
+bool DicomReader::Decode() {
+  if (photometric_ == gdcm::PhotometricInterpretation::PALETTE_COLOR) {
+    gdcm::ImageApplyLookupTable lookup;
+    lookup.SetInput(image_);
+    if (!lookup.Apply()) return Fail("the palette cannot be applied");
+    image_ = lookup.GetOutput();
+    const gdcm::PixelFormat& format = image_.GetPixelFormat();
+    if (format.GetSamplesPerPixel() != 3 ||
+        (format.GetBitsAllocated() != 8 && format.GetBitsAllocated() != 16))
+      return Fail("the palette gives colours that are not supported");
+    layout_.samples = 3;
+    layout_.bytes = format.GetBitsAllocated() / 8;
+    layout_.bitsStored = format.GetBitsAllocated();
+    layout_.shift = 0;
+    layout_.isSigned = false;
+    layout_.planar = false;
+    photometric_ = gdcm::PhotometricInterpretation::RGB;
+  }
+  const std::uint64_t need = std::uint64_t{layout_.frames} * layout_.FrameBytes();
+  const gdcm::ByteValue* stored = image_.GetDataElement().GetByteValue();
+  const bool shortStore = !image_.GetTransferSyntax().IsEncapsulated() &&
+                          (stored == nullptr || stored->GetLength() < need);
+  if (shortStore || image_.GetBufferLength() < need)
+    return Fail("the pixel data are shorter than the image");
+  pixels_.resize(image_.GetBufferLength());
+  if (!image_.GetBuffer(reinterpret_cast<char*>(pixels_.data())))
+    return Fail("the pixel data cannot be decoded");
+  return true;
+}
+
+bool DicomReader::ChooseFrame() {
+  const int index = params_.ImageIndex;
+  if (index < 0 || static_cast<unsigned>(index) >= layout_.frames)
+    return Fail("the file has no frame " + std::to_string(index + 1));
+  frame_ = pixels_.data() + static_cast<std::size_t>(index) * layout_.FrameBytes();
+  return true;
+}
+
+void DicomReader::ChooseWindow() {
+  slope_ = image_.GetSlope();
+  intercept_ = image_.GetIntercept();
+  if (!(slope_ != 0) || !std::isfinite(slope_)) slope_ = 1;
+  if (!std::isfinite(intercept_)) intercept_ = 0;
+  const gdcm::DataSet& data = reader_.GetFile().GetDataSet();
+  if (FirstDecimal(data, kWindowCenter, window_.center) &&
+      FirstDecimal(data, kWindowWidth, window_.width) && window_.width >= 1 &&
+      std::isfinite(window_.center) && std::isfinite(window_.width))
+    return;
+  double low = 0;
+  double high = 0;
+  for (std::size_t i = 0; i < layout_.Pixels(); ++i) {
+    const double value = layout_.Value(frame_, i, 0) * slope_ + intercept_;
+    if (i == 0 || value < low) low = value;
+    if (i == 0 || value > high) high = value;
+  }
+  window_ = DicomWindowOfRange(low, high);
+}
+
+void DicomReader::FillParams() {
+  params_.ImageCount = frames_;
+  params_.DicomFrameCount = frames_;
+  params_.Width = params_.StoredWidth = static_cast<std::int32_t>(layout_.columns);
+  params_.Height = params_.StoredHeight = static_cast<std::int32_t>(layout_.rows);
+  params_.BitsPerSample = static_cast<std::int32_t>(layout_.bitsStored);
+  params_.SamplesPerPixel = static_cast<std::int32_t>(layout_.samples);
+  params_.DicomWindowCenter = 0;
+  params_.DicomWindowWidth = 0;
+  if (!Windowed()) return;
+  ChooseWindow();
+  params_.DicomWindowCenter = window_.center;
+  params_.DicomWindowWidth = window_.width;
+}
+
+bool DicomReader::AllocateBitmap() {
+  TPxPixelFormat format = px24RGB;
+  if (params_.NativePixelFormat) {
+    if (Gray()) format = layout_.bitsStored > 8 ? px16g : px8g;
+    else if (layout_.bitsStored > 8) format = pxRGB48;
+  }
+  const int width = static_cast<int>(layout_.columns);
+  const int height = static_cast<int>(layout_.rows);
+  if (!bitmap_.Allocate(width, height, format)) {
+    progress_.FailAllocation("DICOM", width, height);
+    return false;
+  }
+  bitmap_.RemoveAlphaChannel();
+  return true;
+}
+
+void DicomReader::CopyFrame() {
+  const int height = static_cast<int>(layout_.rows);
+  progress_.StartRows(height);
+  for (int y = 0; y < height && !progress_.IsAborting(); ++y) {
+    const std::size_t first = std::size_t(y) * layout_.columns;
+    if (Gray()) CopyGrayRow(frame_, first, bitmap_.Scanline(y));
+    else CopyColourRow(frame_, first, bitmap_.Scanline(y));
+    progress_.RowDone(y + 1);
+  }
+}
+
+void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
+  const TPxPixelFormat format = bitmap_.PixelFormat();
+  for (std::size_t x = 0; x < layout_.columns; ++x) {
+    const std::size_t i = first + x;
+    if (format == px16g) {
+      const auto word = static_cast<std::uint16_t>(layout_.Unsigned(frame, i, 0));
+      std::memcpy(out + 2 * x, &word, 2);
+      continue;
+    }
+    int level = 0;
+    if (Windowed()) {
+      level = ApplyDicomWindow(layout_.Value(frame, i, 0) * slope_ + intercept_, window_, 255);
+    } else {
+      level = static_cast<int>(layout_.Unsigned(frame, i, 0) * 255 / ((1u << layout_.bitsStored) - 1));
+    }
+    if (Inverted()) level = 255 - level;
+    const auto byte = static_cast<std::uint8_t>(level);
+    if (format == px8g) out[x] = byte;
+    else out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = byte;
+  }
+}
+
+// Red, green and blue, or full-range YCbCr as uncompressed files may hold it.
+void DicomReader::CopyColourRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
+  const bool words = bitmap_.PixelFormat() == pxRGB48;
+  const bool ycc = photometric_ == gdcm::PhotometricInterpretation::YBR_FULL &&
+                   !image_.GetTransferSyntax().IsEncapsulated();
+  const unsigned drop = layout_.bitsStored > 8 ? layout_.bitsStored - 8 : 0;
+  for (std::size_t x = 0; x < layout_.columns; ++x) {
+    const std::size_t i = first + x;
+    unsigned rgb[3];
+    for (unsigned c = 0; c < 3; ++c) rgb[c] = layout_.Unsigned(frame, i, c);
+    if (words) {
+      for (unsigned c = 0; c < 3; ++c) {
+        const auto word = static_cast<std::uint16_t>(rgb[c]);
+        std::memcpy(out + 6 * x + 2 * c, &word, 2);
+      }
+      continue;
+    }
+    for (unsigned& value : rgb) value = std::min(value >> drop, 255u);
+    if (ycc) {
+      const double y = rgb[0];
+      const double cb = rgb[1] - 128.0;
+      const double cr = rgb[2] - 128.0;
+      rgb[0] = static_cast<unsigned>(std::clamp(y + 1.402 * cr, 0.0, 255.0));
+      rgb[1] = static_cast<unsigned>(std::clamp(y - 0.34414 * cb - 0.71414 * cr, 0.0, 255.0));
+      rgb[2] = static_cast<unsigned>(std::clamp(y + 1.772 * cb, 0.0, 255.0));
+    }
+    out[3 * x] = static_cast<std::uint8_t>(rgb[2]);
+    out[3 * x + 1] = static_cast<std::uint8_t>(rgb[1]);
+    out[3 * x + 2] = static_cast<std::uint8_t>(rgb[0]);
+  }
+}
+
+}  // namespace
+
+int ReadDicomStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params,
+                    std::int64_t sizeLimit, TPxIOProgress& progress) {
+  return DicomReader(stream, bitmap, params, sizeLimit, progress).Read();
+}

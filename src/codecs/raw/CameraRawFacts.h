@@ -1,0 +1,9 @@
+#pragma once
+
+#include <libraw/libraw.h>
+
+#include "io/IOParams.h"
+
+// The camera's make, model, exposure, aperture, focal length, ISO and date
+// that the library read from the file, into the record's EXIF fields.
+void FillCameraRawExif(const libraw_data_t& data, TPxIOParams& params);
