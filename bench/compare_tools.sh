@@ -2,10 +2,13 @@
 # Times whole commands of veilpix-cli against libtiff's tiffcp, ImageMagick's
 # convert and the tools of OpenJPEG and jxrlib with hyperfine, on files written by
 # veilpix_bench_files, and prints each pair's mean times and their ratio.
-# Usage: bench/compare_tools.sh [BUILD_DIR]   (default build/release)
+# Usage: bench/compare_tools.sh [BUILD_DIR [ROWS]]   (default build/release)
+# ROWS, an extended regular expression, keeps only the rows whose name it
+# matches, for example 'vs-convert' or '^tiff-load'.
 set -euo pipefail
 
 build=$(realpath "${1:-build/release}")
+rows=${2:-}
 cli=$build/src/cli/veilpix-cli
 files=$build/bench/veilpix_bench_files
 magick=/usr/bin/convert
@@ -49,9 +52,10 @@ printf '%-28s %10s %10s %8s\n' comparison "ours (s)" "theirs (s)" ratio
 
 # compare NAME OUT1 OUT2 OURS THEIRS [RUNS]: times both commands, each
 # writing a new file (OUT1, OUT2) on every run, and prints the means and
-# their ratio.
+# their ratio; nothing for a row that ROWS leaves out.
 compare() {
   local name=$1 out1=$2 out2=$3 ours=$4 theirs=$5 runs=${6:-10}
+  [[ -z $rows || $name =~ $rows ]] || return 0
   hyperfine -N --style none --warmup 2 --runs "$runs" --prepare "rm -f $out1 $out2" \
     --export-json "$name.json" "$ours" "$theirs" > /dev/null
   python3 - "$name" "$name.json" <<'PY'
@@ -162,8 +166,10 @@ sys.stdout.buffer.write(b''.join(row[2 * (y % 7):] + row[:2 * (y % 7)] for y in 
 gdcmimg -i scan.raw -o scan.dcm --size 4000,3000 --depth 16 --pf 16,12,11 > /dev/null
 gdcmconv --jpegls scan.dcm scan_ls.dcm
 compare dicom-load d1.pgm d2.pgm "$cli convert --native scan.dcm d1.pgm" "gdcmimg -i scan.dcm -o d2.pgm" 5
-compare dicom-jpegls-load d1.pgm d2.pgm \
-  "$cli convert --native scan_ls.dcm d1.pgm" "gdcmimg -i scan_ls.dcm -o d2.pgm" 3
+# gdcmimg writes no PNM from compressed data: GDCM's decoding is timed by
+# gdcmconv writing the frames uncompressed.
+compare dicom-jpegls-load d1.pgm d2.dcm \
+  "$cli convert --native scan_ls.dcm d1.pgm" "gdcmconv --raw scan_ls.dcm d2.dcm" 3
 
 # 100 frames of a 640 x 480 video, every frame decoded and converted to
 # blue, green, red, against ffmpeg doing the same into nothing.

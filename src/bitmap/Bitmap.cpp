@@ -65,6 +65,11 @@ TPxPinnedRow TPxBitmap::PinScanline(int row) const {
   return TPxPinnedRow(storage_.get(), storage_->PinRow(row));
 }
 
+std::uint8_t* TPxBitmap::BottomUpRows() const {
+  const auto* memory = dynamic_cast<const TPxMemoryStorage*>(storage_.get());
+  return memory != nullptr && height_ > 0 ? memory->SingleBlock() : nullptr;
+}
+
 int TPxBitmap::BitsPerPixel() const {
   SyncWithPlatformBitmap();
   return PixelFormatBits(format_);

@@ -71,6 +71,10 @@ class TPxBitmap : public TPxBaseBitmap {
 
   // Keeps the pinned row mapped alongside Scanline results.
   TPxPinnedRow PinScanline(int row) const;
+  // The rows as one block in memory, bottom row first: Scanline(y) is
+  // BottomUpRows() + RowLength() * (Height() - 1 - y). Null when the rows
+  // live in segments, a temporary file or a platform bitmap.
+  std::uint8_t* BottomUpRows() const;
 
   int ChannelCount() const;
   bool IsEmpty() const;

@@ -22,6 +22,8 @@ class TPxMemoryStorage : public TPxRowStorage {
   // of the block unused.
   bool Relayout(int height);
   int SegmentCount() const { return static_cast<int>(blocks_.size()); }
+  // The bottom row of the single block; null for segments.
+  std::uint8_t* SingleBlock() const { return rowsPerSegment_ == 0 ? base_ : nullptr; }
 
  private:
   struct FreeBlock {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 
 TPxSharedMemory::~TPxSharedMemory() { Unmap(); }
 
@@ -116,4 +117,26 @@ TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
   if (!ended) kill(child, SIGKILL);
   const int status = Reap(child);
   return ended ? OutcomeOf(status) : TPxChildOutcome::TimedOut;
+}
+
+std::string ChildOutcomeReason(TPxChildOutcome outcome, std::string_view failure) {
+  switch (outcome) {
+    case TPxChildOutcome::Succeeded:
+    case TPxChildOutcome::Failed:
+      return std::string(failure);
+    case TPxChildOutcome::Crashed:
+      return "the library crashed on damaged data";
+    case TPxChildOutcome::TimedOut:
+      return "the library timed out";
+    case TPxChildOutcome::NotStarted:
+      break;
+  }
+  return "no process for the library could be started";
+}
+
+void CopyChildReason(std::string_view why, char* text, std::size_t size) {
+  if (size == 0) return;
+  const std::size_t length = std::min(why.size(), size - 1);
+  std::memcpy(text, why.data(), length);
+  text[length] = '\0';
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 // Anonymous memory that a forked child shares with this process: what the
 // child writes there is what the parent reads after the child ended.
@@ -45,3 +47,11 @@ enum class TPxChildOutcome {
 // malloc is safe to call).
 TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
                                   std::chrono::milliseconds timeout);
+
+// Why the child's work did not succeed, for the user: `failure`, the reason
+// the work passed back, when it failed, else what became of the child.
+std::string ChildOutcomeReason(TPxChildOutcome outcome, std::string_view failure);
+
+// How the work passes its reason back: `why` into the shared `text` of
+// `size` bytes, cut to fit, with a closing null.
+void CopyChildReason(std::string_view why, char* text, std::size_t size);

@@ -240,6 +240,44 @@ TEST_F(BitmapStorage, NoSingleBlockGivesSegmentsStoredTopDown) {
   EXPECT_TRUE(HasPattern(bitmap));
 }
 
+// Decoders write straight into BottomUpRows: it must be the block every
+// row lies in, and null wherever rows do not lie in one.
+TEST_F(BitmapStorage, BottomUpRowsOnlyForOneMemoryBlock) {
+  struct Case {
+    const char* name;
+    TPxLocation location;
+    std::size_t blockLimit;  // 0: any block
+    int height;              // of 12288-byte rows
+    bool oneBlock;
+  };
+  // 40 MiB do not fit in one 12 MiB block: four 10 MiB segments.
+  const Case cases[] = {
+      {"memory", pxMemory, 0, 3414, true},
+      {"segments", pxMemory, 12u << 20, 3414, false},
+      {"temporary file", pxTempFile, 0, 5, false},
+      {"platform bitmap", pxTBitmap, 0, 5, false},
+  };
+  for (const Case& c : cases) {
+    StorageSettings() = TPxStorageSettings{};
+    g_blockLimit = c.blockLimit;
+    if (c.blockLimit != 0) StorageSettings().allocateBlock = LimitedMalloc;
+    TPxBitmap bitmap;
+    bitmap.SetLocation(c.location);
+    if (c.location == pxTempFile) InTempFile(bitmap);
+    ASSERT_TRUE(bitmap.Allocate(4096, c.height, px24RGB)) << c.name;
+    ASSERT_EQ(bitmap.Location(), c.location) << c.name;
+    std::uint8_t* block = bitmap.BottomUpRows();
+    if (!c.oneBlock) {
+      EXPECT_EQ(block, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(block, nullptr) << c.name;
+    for (int y : {0, 1, c.height / 2, c.height - 1})
+      EXPECT_EQ(bitmap.Scanline(y), block + std::size_t{12288} * (c.height - 1 - y)) << y;
+  }
+  EXPECT_EQ(TPxBitmap().BottomUpRows(), nullptr);
+}
+
 TEST_F(BitmapStorage, NoMemoryFallsBackToTempFileOrFails) {
   g_blockLimit = 0;
   StorageSettings().allocateBlock = LimitedMalloc;

@@ -1,5 +1,3 @@
-#include "platform/ChildProcess.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/ChildProcess.h"
 
 namespace {
 
@@ -25,8 +25,18 @@ TEST(ChildProcessTest, TheOutcomeSaysHowTheChildEnded) {
       {"returns true", [] { return true; }, TPxChildOutcome::Succeeded},
       {"returns false", [] { return false; }, TPxChildOutcome::Failed},
       {"segmentation fault", [] { return raise(SIGSEGV) == 0; }, TPxChildOutcome::Crashed},
-      {"abort", [] { std::abort(); return true; }, TPxChildOutcome::Crashed},
-      {"other exit code", [] { _exit(1); return true; }, TPxChildOutcome::Crashed},
+      {"abort",
+       [] {
+         std::abort();
+         return true;
+       },
+       TPxChildOutcome::Crashed},
+      {"other exit code",
+       [] {
+         _exit(1);
+         return true;
+       },
+       TPxChildOutcome::Crashed},
       {"exception", []() -> bool { throw std::runtime_error("x"); }, TPxChildOutcome::Crashed},
   };
   for (const auto& c : cases) {
@@ -51,6 +61,22 @@ TEST(ChildProcessTest, SharedMemoryCarriesTheChildsResultBack) {
   EXPECT_EQ(shared.Data()[0], 0x5A);
   EXPECT_EQ(shared.Data()[shared.Size() - 1], 0x5A);
   EXPECT_EQ(local, 1) << "only shared memory is shared";
+}
+
+TEST(ChildProcessTest, AFailedChildsReasonComesBackCutToItsSpace) {
+  TPxSharedMemory shared;
+  ASSERT_TRUE(shared.Map(8));
+  char* text = reinterpret_cast<char*>(shared.Data());
+  const auto outcome = RunInChildProcess(
+      [&] {
+        CopyChildReason("the header is damaged", text, 8);
+        return false;
+      },
+      kAmpleTime);
+  ASSERT_EQ(outcome, TPxChildOutcome::Failed);
+  EXPECT_EQ(ChildOutcomeReason(outcome, text), "the hea");
+  EXPECT_EQ(ChildOutcomeReason(TPxChildOutcome::Crashed, text),
+            "the library crashed on damaged data");
 }
 
 TEST(ChildProcessTest, AChildThatDoesNotEndIsKilledAtTheTimeout) {

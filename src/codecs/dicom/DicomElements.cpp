@@ -24,12 +24,15 @@ constexpr auto kImplicitLittleEndian = "1.2.840.10008.1.2"sv;
 constexpr auto kExplicitBigEndian = "1.2.840.10008.1.2.2"sv;
 constexpr auto kDeflated = "1.2.840.10008.1.2.1.99"sv;
 
-// Value representations whose length takes 2 bytes. Every other one, an
-// unknown one included, takes 4 bytes after 2 reserved ones, as the parsing
-// library reads it.
+// Value representations whose length takes 2 bytes, and those whose length
+// takes 4 bytes after 2 reserved ones. The parsing library guesses at other
+// ones (and may allocate by a wild length or stop the process on them), so
+// they are refused.
 constexpr std::string_view kShortVrs[] = {"AE"sv, "AS"sv, "AT"sv, "CS"sv, "DA"sv, "DS"sv, "DT"sv,
                                           "FL"sv, "FD"sv, "IS"sv, "LO"sv, "LT"sv, "PN"sv, "SH"sv,
                                           "SL"sv, "SS"sv, "ST"sv, "TM"sv, "UI"sv, "UL"sv, "US"sv};
+constexpr std::string_view kLongVrs[] = {"OB"sv, "OD"sv, "OF"sv, "OL"sv, "OV"sv, "OW"sv, "SQ"sv,
+                                         "SV"sv, "UC"sv, "UN"sv, "UR"sv, "UT"sv, "UV"sv};
 
 struct Encoding {
   bool explicitVr = true;
@@ -43,9 +46,10 @@ struct Element {
   std::uint32_t length = 0;
 };
 
-bool IsShortVr(std::string_view vr) {
-  for (std::string_view shortVr : kShortVrs) {
-    if (vr == shortVr) return true;
+template <std::size_t N>
+bool IsOneOf(std::string_view vr, const std::string_view (&list)[N]) {
+  for (std::string_view known : list) {
+    if (vr == known) return true;
   }
   return false;
 }
@@ -84,8 +88,7 @@ class ElementWalk {
   bool MetaGroup();
   bool DataSet(const Encoding& e, std::size_t end, bool untilItemEnd, int depth);
   bool Value(const Encoding& e, const Element& element, std::size_t end, int depth);
-  bool Items(const Encoding& e, std::size_t end, bool untilSequenceEnd, bool dataSets,
-             int depth);
+  bool Items(const Encoding& e, std::size_t end, bool untilSequenceEnd, bool dataSets, int depth);
   bool StartsWithItem(const Encoding& e, std::uint32_t length);
 
   TPxByteCursor cursor_;
@@ -105,11 +108,14 @@ bool ElementWalk::ReadElement(const Encoding& e, Element& out) {
   }
   const auto vr = cursor_.Bytes(2);
   out.vr = std::string_view(reinterpret_cast<const char*>(vr.data()), vr.size());
-  if (IsShortVr(out.vr)) {
+  if (IsOneOf(out.vr, kShortVrs)) {
     out.length = U16(e);
-  } else {
+  } else if (IsOneOf(out.vr, kLongVrs)) {
     cursor_.Skip(2);
     out.length = U32(e);
+  } else {
+    return Fail("the element at byte " + std::to_string(at_) +
+                " has an unknown value representation");
   }
   return cursor_.Ok();
 }

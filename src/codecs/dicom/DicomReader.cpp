@@ -1,6 +1,9 @@
 // DICOM reading over GDCM: the elements are walked before the library
 // parses them, the image's size is checked before it decodes (and
 // allocates) the pixels, and nothing the library throws or logs leaves here.
+// The library stops the process on some damaged data, so it runs in child
+// processes: one parses and checks the header, another decodes the chosen
+// frame into rows in memory shared with this process.
 #include <gdcmAttribute.h>
 #include <gdcmImageApplyLookupTable.h>
 #include <gdcmImageReader.h>
@@ -8,8 +11,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <mutex>
 #include <new>
@@ -21,6 +26,7 @@
 #include "codecs/dicom/Dicom.h"
 #include "codecs/dicom/DicomElements.h"
 #include "codecs/dicom/DicomWindow.h"
+#include "platform/ChildProcess.h"
 
 namespace {
 
@@ -31,6 +37,11 @@ constexpr std::uint64_t kMaxPixelBytes = std::uint64_t{1} << 30;
 constexpr std::uint64_t kAlwaysAllowedBytes = std::uint64_t{64} << 20;
 constexpr std::uint64_t kBytesPerFileByte = 4096;
 constexpr unsigned kMaxDimension = 65535;
+// Time for a child: always this much, and one millisecond per so many bytes.
+constexpr std::chrono::milliseconds kTimeFloor{20000};
+constexpr std::uint64_t kBytesPerMillisecond = 1000;
+constexpr std::size_t kErrorText = 160;
+constexpr std::size_t kMaxBytesPerPixel = 6;  // 16-bit red, green and blue
 const gdcm::Tag kWindowCenter(0x0028, 0x1050);
 const gdcm::Tag kWindowWidth(0x0028, 0x1051);
 
@@ -87,7 +98,8 @@ bool FirstDecimal(const gdcm::DataSet& data, const gdcm::Tag& tag, double& out) 
 template <std::uint16_t Group, std::uint16_t Element>
 unsigned FileShort(const gdcm::DataSet& data, unsigned fallback) {
   gdcm::Attribute<Group, Element> attribute;
-  if (!data.FindDataElement(attribute.GetTag()) || data.GetDataElement(attribute.GetTag()).IsEmpty())
+  if (!data.FindDataElement(attribute.GetTag()) ||
+      data.GetDataElement(attribute.GetTag()).IsEmpty())
     return fallback;
   attribute.SetFromDataSet(data);
   return attribute.GetValue();
@@ -129,6 +141,17 @@ struct SampleLayout {
   }
 };
 
+// What the children report: the header's facts, the frame's window and
+// row format, or why they failed.
+struct ChildFacts {
+  char error[kErrorText];
+  int frames;
+  SampleLayout layout;
+  TPxPixelFormat format;
+  double windowCenter;
+  double windowWidth;
+};
+
 class DicomReader {
  public:
   DicomReader(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, std::int64_t sizeLimit,
@@ -140,41 +163,50 @@ class DicomReader {
 
   int Read() {
     try {
-      if (!LoadFile() || !Parse() || !Acceptable()) return frames_;
-      const int frames = static_cast<int>(layout_.frames);
-      if (!Decode() || !ChooseFrame()) return frames;
-      FillParams();
-      if (AllocateBitmap()) CopyFrame();
-      return frames;
+      if (!LoadFile()) return frames_;
+      const bool header = RunApart([this] { return ReadHeaderInChild(); }, 0);
+      frames_ = Facts().frames;
+      if (header) ReadFrame();
     } catch (const std::bad_alloc&) {
       Fail("not enough memory");
-    } catch (...) {
-      Fail("the library failed");
     }
     return frames_;
   }
 
  private:
   bool LoadFile();
+  void ReadFrame();
+  bool ReadHeaderInChild();
+  bool DecodeInChild();
+  bool Guarded(const std::function<bool()>& work);
+  bool RunApart(const std::function<bool()>& work, std::uint64_t bytes);
   bool Parse();
   bool Acceptable();
   bool Decode();
   bool ChooseFrame();
   void ChooseWindow();
+  void ChooseFormat();
   void FillParams();
   bool AllocateBitmap();
   void CopyFrame();
+  void CopyRows();
   void CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out);
   void CopyColourRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out);
 
+  ChildFacts& Facts() const { return *reinterpret_cast<ChildFacts*>(facts_.Data()); }
+  std::size_t RowStride() const { return std::size_t(layout_.columns) * kMaxBytesPerPixel; }
+  std::uint8_t* Row(unsigned y) const { return rows_.Data() + RowStride() * y; }
+  // In a child the reason goes to this process through the shared facts.
   bool Fail(const std::string& why) {
-    progress_.Fail("DICOM: " + why);
+    if (!inChild_) {
+      progress_.Fail("DICOM: " + why);
+      return false;
+    }
+    CopyChildReason(why, Facts().error, kErrorText);
     return false;
   }
   bool Gray() const { return layout_.samples == 1; }
-  bool Inverted() const {
-    return photometric_ == gdcm::PhotometricInterpretation::MONOCHROME1;
-  }
+  bool Inverted() const { return photometric_ == gdcm::PhotometricInterpretation::MONOCHROME1; }
   // Gray deeper than a byte is seen through the window.
   bool Windowed() const { return Gray() && layout_.bitsStored > 8; }
 
@@ -184,6 +216,10 @@ class DicomReader {
   TPxIOProgress& progress_;
   std::int64_t length_ = 0;
   std::vector<std::uint8_t> file_;
+  TPxSharedMemory facts_;
+  TPxSharedMemory rows_;
+  bool inChild_ = false;
+  TPxPixelFormat format_ = px24RGB;
   gdcm::ImageReader reader_;
   gdcm::Image image_;
   gdcm::PhotometricInterpretation::PIType photometric_ = gdcm::PhotometricInterpretation::UNKNOWN;
@@ -202,7 +238,61 @@ bool DicomReader::LoadFile() {
   if (!stream_.ReadExact(file_.data(), file_.size())) return Fail("the file cannot be read");
   const std::string refusal = CheckDicomElements(file_);
   if (!refusal.empty()) return Fail(refusal);
+  if (!facts_.Map(sizeof(ChildFacts))) return Fail("not enough memory");
+  new (facts_.Data()) ChildFacts{};
   return true;
+}
+
+void DicomReader::ReadFrame() {
+  layout_ = Facts().layout;
+  if (!rows_.Map(RowStride() * layout_.rows)) {
+    Fail("not enough memory");
+    return;
+  }
+  if (!RunApart([this] { return DecodeInChild(); }, rows_.Size())) return;
+  FillParams();
+  if (AllocateBitmap()) CopyRows();
+}
+
+bool DicomReader::ReadHeaderInChild() {
+  return Guarded([this] {
+    const bool read = Parse() && Acceptable();
+    Facts().frames = frames_;
+    Facts().layout = layout_;
+    return read;
+  });
+}
+
+// The window and row format go to this process with the rows.
+bool DicomReader::DecodeInChild() {
+  return Guarded([this] {
+    if (!Parse() || !Acceptable() || !Decode() || !ChooseFrame()) return false;
+    Facts().layout = layout_;
+    if (Windowed()) ChooseWindow();
+    ChooseFormat();
+    Facts().windowCenter = window_.center;
+    Facts().windowWidth = window_.width;
+    Facts().format = format_;
+    CopyFrame();
+    return true;
+  });
+}
+
+bool DicomReader::Guarded(const std::function<bool()>& work) {
+  inChild_ = true;
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory");
+  } catch (...) {
+    return Fail("the library failed");
+  }
+}
+
+bool DicomReader::RunApart(const std::function<bool()>& work, std::uint64_t bytes) {
+  const auto timeout = kTimeFloor + std::chrono::milliseconds(bytes / kBytesPerMillisecond);
+  const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
+  return outcome == TPxChildOutcome::Succeeded || Fail(ChildOutcomeReason(outcome, Facts().error));
 }
 
 bool DicomReader::Parse() {
@@ -251,7 +341,8 @@ bool DicomReader::Acceptable() {
       std::max(kAlwaysAllowedBytes, static_cast<std::uint64_t>(length_) * kBytesPerFileByte);
   if (bytes > std::min(allowed, kMaxPixelBytes)) {
     return Fail("a " + std::to_string(layout_.columns) + " x " + std::to_string(layout_.rows) +
-                " x " + std::to_string(layout_.frames) + " image needs more data than the file holds");
+                " x " + std::to_string(layout_.frames) +
+                " image needs more data than the file holds");
   }
   return true;
 }
@@ -315,30 +406,33 @@ void DicomReader::ChooseWindow() {
   window_ = DicomWindowOfRange(low, high);
 }
 
+void DicomReader::ChooseFormat() {
+  format_ = px24RGB;
+  if (params_.NativePixelFormat) {
+    if (Gray())
+      format_ = layout_.bitsStored > 8 ? px16g : px8g;
+    else if (layout_.bitsStored > 8)
+      format_ = pxRGB48;
+  }
+}
+
+// From the facts the decoding child reported.
 void DicomReader::FillParams() {
+  layout_ = Facts().layout;
   params_.ImageCount = frames_;
   params_.DicomFrameCount = frames_;
   params_.Width = params_.StoredWidth = static_cast<std::int32_t>(layout_.columns);
   params_.Height = params_.StoredHeight = static_cast<std::int32_t>(layout_.rows);
   params_.BitsPerSample = static_cast<std::int32_t>(layout_.bitsStored);
   params_.SamplesPerPixel = static_cast<std::int32_t>(layout_.samples);
-  params_.DicomWindowCenter = 0;
-  params_.DicomWindowWidth = 0;
-  if (!Windowed()) return;
-  ChooseWindow();
-  params_.DicomWindowCenter = window_.center;
-  params_.DicomWindowWidth = window_.width;
+  params_.DicomWindowCenter = Windowed() ? Facts().windowCenter : 0;
+  params_.DicomWindowWidth = Windowed() ? Facts().windowWidth : 0;
 }
 
 bool DicomReader::AllocateBitmap() {
-  TPxPixelFormat format = px24RGB;
-  if (params_.NativePixelFormat) {
-    if (Gray()) format = layout_.bitsStored > 8 ? px16g : px8g;
-    else if (layout_.bitsStored > 8) format = pxRGB48;
-  }
   const int width = static_cast<int>(layout_.columns);
   const int height = static_cast<int>(layout_.rows);
-  if (!bitmap_.Allocate(width, height, format)) {
+  if (!bitmap_.Allocate(width, height, Facts().format)) {
     progress_.FailAllocation("DICOM", width, height);
     return false;
   }
@@ -346,19 +440,29 @@ bool DicomReader::AllocateBitmap() {
   return true;
 }
 
+// In the child: the frame's rows in the bitmap's pixel format.
 void DicomReader::CopyFrame() {
-  const int height = static_cast<int>(layout_.rows);
+  for (unsigned y = 0; y < layout_.rows; ++y) {
+    const std::size_t first = std::size_t(y) * layout_.columns;
+    if (Gray())
+      CopyGrayRow(frame_, first, Row(y));
+    else
+      CopyColourRow(frame_, first, Row(y));
+  }
+}
+
+void DicomReader::CopyRows() {
+  const int height = bitmap_.Height();
+  const std::size_t bytes = static_cast<std::size_t>(bitmap_.PixelBytesPerRow());
   progress_.StartRows(height);
   for (int y = 0; y < height && !progress_.IsAborting(); ++y) {
-    const std::size_t first = std::size_t(y) * layout_.columns;
-    if (Gray()) CopyGrayRow(frame_, first, bitmap_.Scanline(y));
-    else CopyColourRow(frame_, first, bitmap_.Scanline(y));
+    std::memcpy(bitmap_.Scanline(y), Row(static_cast<unsigned>(y)), bytes);
     progress_.RowDone(y + 1);
   }
 }
 
 void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
-  const TPxPixelFormat format = bitmap_.PixelFormat();
+  const TPxPixelFormat format = format_;
   for (std::size_t x = 0; x < layout_.columns; ++x) {
     const std::size_t i = first + x;
     if (format == px16g) {
@@ -370,18 +474,21 @@ void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std:
     if (Windowed()) {
       level = ApplyDicomWindow(layout_.Value(frame, i, 0) * slope_ + intercept_, window_, 255);
     } else {
-      level = static_cast<int>(layout_.Unsigned(frame, i, 0) * 255 / ((1u << layout_.bitsStored) - 1));
+      level =
+          static_cast<int>(layout_.Unsigned(frame, i, 0) * 255 / ((1u << layout_.bitsStored) - 1));
     }
     if (Inverted()) level = 255 - level;
     const auto byte = static_cast<std::uint8_t>(level);
-    if (format == px8g) out[x] = byte;
-    else out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = byte;
+    if (format == px8g)
+      out[x] = byte;
+    else
+      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = byte;
   }
 }
 
 // Red, green and blue, or full-range YCbCr as uncompressed files may hold it.
 void DicomReader::CopyColourRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
-  const bool words = bitmap_.PixelFormat() == pxRGB48;
+  const bool words = format_ == pxRGB48;
   const bool ycc = photometric_ == gdcm::PhotometricInterpretation::YBR_FULL &&
                    !image_.GetTransferSyntax().IsEncapsulated();
   const unsigned drop = layout_.bitsStored > 8 ? layout_.bitsStored - 8 : 0;

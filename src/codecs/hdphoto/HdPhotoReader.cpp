@@ -3,14 +3,15 @@
 // into memory shared with this process.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "codecs/hdphoto/HdPhoto.h"
 #include "platform/ChildProcess.h"
+#include "platform/LargeBlocks.h"
 // Last: see the header.
 #include "codecs/hdphoto/HdPhotoLibrary.h"
 
@@ -23,26 +24,28 @@ constexpr I32 kMaxSide = 1 << 20;
 constexpr U8 kPlanarAlpha = 2;
 
 // A pixel layout the reader takes: byte offsets of red, green, blue and
-// alpha (-1 none) within a pixel of `bytes`; `words` for 16-bit samples.
+// alpha (-1 none) within a pixel of `bytes`; `words` for 16-bit samples;
+// `sameAs` the bitmap format whose rows hold the same bytes (pxNone: none).
 struct SourceLayout {
   const PKPixelFormatGUID* format;
   int bytes;
   bool words;
   bool gray;
   int red, green, blue, alpha;
+  TPxPixelFormat sameAs;
 };
 
 const SourceLayout kLayouts[] = {
-    {&GUID_PKPixelFormat24bppBGR, 3, false, false, 2, 1, 0, -1},
-    {&GUID_PKPixelFormat24bppRGB, 3, false, false, 0, 1, 2, -1},
-    {&GUID_PKPixelFormat32bppBGR, 4, false, false, 2, 1, 0, -1},
-    {&GUID_PKPixelFormat32bppRGB, 4, false, false, 0, 1, 2, -1},
-    {&GUID_PKPixelFormat32bppBGRA, 4, false, false, 2, 1, 0, 3},
-    {&GUID_PKPixelFormat32bppRGBA, 4, false, false, 0, 1, 2, 3},
-    {&GUID_PKPixelFormat8bppGray, 1, false, true, 0, 0, 0, -1},
-    {&GUID_PKPixelFormat16bppGray, 2, true, true, 0, 0, 0, -1},
-    {&GUID_PKPixelFormat48bppRGB, 6, true, false, 0, 2, 4, -1},
-    {&GUID_PKPixelFormat64bppRGBA, 8, true, false, 0, 2, 4, 6},
+    {&GUID_PKPixelFormat24bppBGR, 3, false, false, 2, 1, 0, -1, px24RGB},
+    {&GUID_PKPixelFormat24bppRGB, 3, false, false, 0, 1, 2, -1, pxNone},
+    {&GUID_PKPixelFormat32bppBGR, 4, false, false, 2, 1, 0, -1, pxNone},
+    {&GUID_PKPixelFormat32bppRGB, 4, false, false, 0, 1, 2, -1, pxNone},
+    {&GUID_PKPixelFormat32bppBGRA, 4, false, false, 2, 1, 0, 3, pxNone},
+    {&GUID_PKPixelFormat32bppRGBA, 4, false, false, 0, 1, 2, 3, pxNone},
+    {&GUID_PKPixelFormat8bppGray, 1, false, true, 0, 0, 0, -1, px8g},
+    {&GUID_PKPixelFormat16bppGray, 2, true, true, 0, 0, 0, -1, px16g},
+    {&GUID_PKPixelFormat48bppRGB, 6, true, false, 0, 2, 4, -1, pxRGB48},
+    {&GUID_PKPixelFormat64bppRGBA, 8, true, false, 0, 2, 4, 6, pxNone},
 };
 
 const SourceLayout* LayoutOf(const PKPixelFormatGUID& format) {
@@ -70,13 +73,16 @@ struct DecoderRelease {
 struct MemoryStreamClose {
   void operator()(WMPStream* stream) const { CloseWS_Memory(&stream); }
 };
+struct FreeBlock {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
 
 // The library over the file's bytes; used only in a child process.
 class LibraryDecoder {
  public:
-  ERR Open(std::vector<std::uint8_t>& file) {
+  ERR Open(std::uint8_t* file, std::size_t size) {
     WMPStream* input = nullptr;
-    ERR error = CreateWS_Memory(&input, file.data(), file.size());
+    ERR error = CreateWS_Memory(&input, file, size);
     if (error < 0 || input == nullptr) return error < 0 ? error : WMP_errFail;
     input_.reset(input);
     PKImageDecode* decoder = nullptr;
@@ -148,7 +154,7 @@ class HdPhotoReader {
   TPxIOProgress& progress_;
   std::int64_t length_ = 0;
   // The library reads the file from memory, its best-trodden path.
-  std::vector<std::uint8_t> file_;
+  std::unique_ptr<std::uint8_t, FreeBlock> file_;
   TPxSharedMemory facts_;
   const SourceLayout* layout_ = nullptr;
   I32 width_ = 0;
@@ -157,8 +163,10 @@ class HdPhotoReader {
 };
 
 bool HdPhotoReader::ReadFile() {
-  file_.resize(static_cast<std::size_t>(length_));
-  if (!stream_.ReadExact(file_.data(), file_.size())) return Fail(WMP_errFileIO);
+  const auto bytes = static_cast<std::size_t>(length_);
+  file_.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(std::max<std::size_t>(bytes, 1))));
+  if (file_ == nullptr) return Fail(WMP_errOutOfMemory);
+  if (!stream_.ReadExact(file_.get(), bytes)) return Fail(WMP_errFileIO);
   if (!facts_.Map(sizeof(HeaderFacts))) return Fail(WMP_errOutOfMemory);
   new (facts_.Data()) HeaderFacts{};
   return true;
@@ -174,7 +182,7 @@ bool HdPhotoReader::ReadHeader() {
 bool HdPhotoReader::ReadHeaderInChild() {
   HeaderFacts& facts = Facts();
   LibraryDecoder library;
-  facts.error = library.Open(file_);
+  facts.error = library.Open(file_.get(), static_cast<std::size_t>(length_));
   PKImageDecode* decoder = library.Get();
   if (facts.error >= 0) facts.error = decoder->GetPixelFormat(decoder, &facts.format);
   if (facts.error >= 0) facts.error = decoder->GetSize(decoder, &facts.width, &facts.height);
@@ -191,8 +199,8 @@ bool HdPhotoReader::Acceptable() {
     return false;
   }
   const std::uint64_t pixels = std::uint64_t(width_) * std::uint64_t(height_);
-  const std::uint64_t allowed = std::max(
-      kAlwaysAllowedPixels, static_cast<std::uint64_t>(length_) * kPixelsPerByte);
+  const std::uint64_t allowed =
+      std::max(kAlwaysAllowedPixels, static_cast<std::uint64_t>(length_) * kPixelsPerByte);
   if (pixels > allowed) {
     progress_.Fail("HD Photo: a " + std::to_string(width_) + " x " + std::to_string(height_) +
                    " image needs more data than the file holds");
@@ -216,7 +224,7 @@ bool HdPhotoReader::Decode() {
 bool HdPhotoReader::DecodeInChild() {
   HeaderFacts& facts = Facts();
   LibraryDecoder library;
-  facts.error = library.Open(file_);
+  facts.error = library.Open(file_.get(), static_cast<std::size_t>(length_));
   PKPixelInfo info{};
   info.pGUIDPixFmt = layout_->format;
   if (facts.error >= 0) facts.error = PixelFormatLookup(&info, LOOKUP_FORWARD);
@@ -238,21 +246,10 @@ bool HdPhotoReader::DecodeInChild() {
 }
 
 bool HdPhotoReader::RunApart(const std::function<bool()>& work, std::chrono::milliseconds timeout) {
-  switch (RunInChildProcess(work, timeout)) {
-    case TPxChildOutcome::Succeeded:
-      return true;
-    case TPxChildOutcome::Failed:
-      return Fail(Facts().error);
-    case TPxChildOutcome::Crashed:
-      progress_.Fail("HD Photo decoder crashed on damaged data");
-      return false;
-    case TPxChildOutcome::TimedOut:
-      progress_.Fail("HD Photo decoder timed out");
-      return false;
-    case TPxChildOutcome::NotStarted:
-      break;
-  }
-  progress_.Fail("HD Photo: no process for the decoder could be started");
+  const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
+  if (outcome == TPxChildOutcome::Succeeded) return true;
+  if (outcome == TPxChildOutcome::Failed) return Fail(Facts().error);
+  progress_.Fail("HD Photo: " + ChildOutcomeReason(outcome, {}));
   return false;
 }
 
@@ -277,23 +274,28 @@ bool HdPhotoReader::AllocateBitmap() {
     progress_.FailAllocation("HD Photo", width_, height_);
     return false;
   }
-  if (alpha) bitmap_.AlphaChannel()->SetAllMax(false);
-  else bitmap_.RemoveAlphaChannel();
+  if (alpha)
+    bitmap_.AlphaChannel()->SetAllMax(false);
+  else
+    bitmap_.RemoveAlphaChannel();
   return true;
 }
 
 void HdPhotoReader::CopyPixels() {
   TPxBitmap* alpha = layout_->alpha >= 0 ? bitmap_.AlphaChannel() : nullptr;
+  const bool same = bitmap_.PixelFormat() == layout_->sameAs;
   progress_.StartRows(height_);
   for (int y = 0; y < height_ && !progress_.IsAborting(); ++y) {
-    CopyRow(pixels_.Data() + Stride() * y, bitmap_.Scanline(y),
-            alpha != nullptr ? alpha->Scanline(y) : nullptr);
+    const std::uint8_t* in = pixels_.Data() + Stride() * y;
+    if (same)
+      std::memcpy(bitmap_.Scanline(y), in, Stride());
+    else
+      CopyRow(in, bitmap_.Scanline(y), alpha != nullptr ? alpha->Scanline(y) : nullptr);
     progress_.RowDone(y + 1);
   }
 }
 
-void HdPhotoReader::CopyRow(const std::uint8_t* in, std::uint8_t* out,
-                            std::uint8_t* alpha) const {
+void HdPhotoReader::CopyRow(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* alpha) const {
   const SourceLayout& l = *layout_;
   const TPxPixelFormat format = bitmap_.PixelFormat();
   for (int x = 0; x < width_; ++x, in += l.bytes) {

@@ -32,19 +32,20 @@ void SetPositive(TPxIOParams& params, double& field, std::uint16_t tag, float va
 
 }  // namespace
 
-void FillCameraRawExif(const libraw_data_t& data, TPxIOParams& params) {
-  params.ExifMake = TextOf(data.idata.make);
-  params.ExifModel = TextOf(data.idata.model);
-  params.ExifSoftware = TextOf(data.idata.software);
-  params.ExifArtist = TextOf(data.other.artist);
-  params.ExifImageDescription = TextOf(data.other.desc);
-  params.ExifDateTimeOriginal = ExifDate(data.other.timestamp);
+void FillCameraRawExif(const libraw_iparams_t& camera, const libraw_imgother_t& shot,
+                       TPxIOParams& params) {
+  params.ExifMake = TextOf(camera.make);
+  params.ExifModel = TextOf(camera.model);
+  params.ExifSoftware = TextOf(camera.software);
+  params.ExifArtist = TextOf(shot.artist);
+  params.ExifImageDescription = TextOf(shot.desc);
+  params.ExifDateTimeOriginal = ExifDate(shot.timestamp);
   params.ExifDateTime = params.ExifDateTimeOriginal;
-  SetPositive(params, params.ExifExposureTime, exifExposureTime, data.other.shutter);
-  SetPositive(params, params.ExifFNumber, exifFNumber, data.other.aperture);
-  SetPositive(params, params.ExifFocalLength, exifFocalLength, data.other.focal_len);
-  if (data.other.iso_speed >= 1 && data.other.iso_speed <= 65535) {
-    params.ExifISOSpeedRatings = {static_cast<int>(data.other.iso_speed + 0.5f), 0};
+  SetPositive(params, params.ExifExposureTime, exifExposureTime, shot.shutter);
+  SetPositive(params, params.ExifFNumber, exifFNumber, shot.aperture);
+  SetPositive(params, params.ExifFocalLength, exifFocalLength, shot.focal_len);
+  if (shot.iso_speed >= 1 && shot.iso_speed <= 65535) {
+    params.ExifISOSpeedRatings = {static_cast<int>(shot.iso_speed + 0.5f), 0};
     params.MarkExifTag(exifISOSpeedRatings, false);
   }
   params.ExifHasData = true;

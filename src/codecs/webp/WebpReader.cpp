@@ -69,6 +69,7 @@ class WebpReader {
   void FillParams(int frames);
   bool Allocate();
   void DecodeStill();
+  bool Decode(WebPDecoderConfig& config, std::uint8_t* out, std::size_t stride, std::size_t size);
   void DecodeFirstFrame();
 
   TPxBitmap& bitmap_;
@@ -108,26 +109,45 @@ bool WebpReader::Allocate() {
   return false;
 }
 
+// Colour without alpha goes straight into the bitmap's rows when they are
+// one block (the library writes them flipped, bottom row first); anything
+// else through a buffer the rows are copied from.
 void WebpReader::DecodeStill() {
-  std::vector<std::uint8_t> pixels;
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return progress_.Fail("WebP: the library cannot start");
+  config.options.use_threads = 1;
+  if (!Allocate()) return;
+  std::uint8_t* block = layout_.alpha ? nullptr : bitmap_.BottomUpRows();
+  if (block != nullptr) {
+    config.options.flip = 1;
+    const auto stride = static_cast<std::size_t>(bitmap_.RowLength());
+    progress_.StartRows(layout_.height);
+    if (Decode(config, block, stride, stride * static_cast<std::size_t>(layout_.height)))
+      progress_.RowDone(layout_.height);
+    return;
+  }
+  std::vector<std::uint8_t> pixels;
   try {
     pixels.resize(layout_.RowBytes() * static_cast<std::size_t>(layout_.height));
   } catch (const std::bad_alloc&) {
     return progress_.FailAllocation(kFormat, layout_.width, layout_.height);
   }
-  config.options.use_threads = 1;
+  if (Decode(config, pixels.data(), layout_.RowBytes(), pixels.size()))
+    StoreInterleavedRows(pixels.data(), layout_.RowBytes(), layout_, bitmap_, progress_);
+}
+
+bool WebpReader::Decode(WebPDecoderConfig& config, std::uint8_t* out, std::size_t stride,
+                        std::size_t size) {
   config.output.colorspace = layout_.alpha ? MODE_BGRA : MODE_BGR;
   config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = pixels.data();
-  config.output.u.RGBA.stride = static_cast<int>(layout_.RowBytes());
-  config.output.u.RGBA.size = pixels.size();
+  config.output.u.RGBA.rgba = out;
+  config.output.u.RGBA.stride = static_cast<int>(stride);
+  config.output.u.RGBA.size = size;
   const VP8StatusCode status = WebPDecode(data_.data(), data_.size(), &config);
   WebPFreeDecBuffer(&config.output);
-  if (status != VP8_STATUS_OK) return progress_.Fail(StatusText(status));
-  if (!Allocate()) return;
-  StoreInterleavedRows(pixels.data(), layout_.RowBytes(), layout_, bitmap_, progress_);
+  if (status == VP8_STATUS_OK) return true;
+  progress_.Fail(StatusText(status));
+  return false;
 }
 
 // The animation's canvas after its first frame.

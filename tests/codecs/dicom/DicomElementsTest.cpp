@@ -19,8 +19,8 @@ Bytes OpenItem(const Bytes& content) {
 Bytes SequenceEnd() { return Header(0xFFFE, 0xE0DD, "", 0); }
 
 Bytes DefinedSequence(const Bytes& items, std::uint32_t extra = 0) {
-  return Join({Header(0x0008, 0x1115, "SQ", static_cast<std::uint32_t>(items.size()) + extra),
-               items});
+  return Join(
+      {Header(0x0008, 0x1115, "SQ", static_cast<std::uint32_t>(items.size()) + extra), items});
 }
 Bytes OpenSequence(const Bytes& items) {
   return Join({Header(0x0008, 0x1115, "SQ", kUndefined), items, SequenceEnd()});
@@ -43,8 +43,8 @@ struct Case {
 
 TEST(DicomElements, ClaimsBeyondTheFileAreRefusedAtAnyDepth) {
   const Bytes image = ImageFile({.values = {1, 2, 3}});
-  const Bytes fragments = Join({Header(0x7FE0, 0x0010, "OB", kUndefined), Item({}),
-                                Item({1, 2, 3, 4}), SequenceEnd()});
+  const Bytes fragments =
+      Join({Header(0x7FE0, 0x0010, "OB", kUndefined), Item({}), Item({1, 2, 3, 4}), SequenceEnd()});
   const Case cases[] = {
       {"a plain image", image, ""},
       {"an open sequence of open items", DicomFile(Nested(3)), ""},
@@ -59,11 +59,11 @@ TEST(DicomElements, ClaimsBeyondTheFileAreRefusedAtAnyDepth) {
        "damaged"},
       {"a short value past the end", DicomFile(Join({Header(0x0010, 0x0010, "LO", 400), {1, 2}})),
        "damaged"},
-      // The library reads an unknown VR's length from 4 bytes after 2
-      // reserved ones: here "gdcm", beyond any file.
-      {"an unknown VR whose long length runs past the end",
+      // The library would read this length from 4 bytes after 2 reserved
+      // ones: "gdcm", beyond any file.
+      {"an unknown value representation",
        DicomFile(Bytes{0x10, 0, 0x10, 0, 'A', '-', 8, 0, 'g', 'd', 'c', 'm', 'c', 'o', 'n', 'v'}),
-       "damaged"},
+       "unknown value representation"},
       {"an item longer than its sequence",
        DicomFile(Join({Header(0x0008, 0x1115, "SQ", 8), Header(0xFFFE, 0xE000, "", 0x7FFFFFFF)})),
        "damaged"},
@@ -87,8 +87,10 @@ TEST(DicomElements, ClaimsBeyondTheFileAreRefusedAtAnyDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string refusal = CheckDicomElements(c.file);
-    if (std::string(c.refusalPart).empty()) EXPECT_EQ(refusal, "");
-    else EXPECT_NE(refusal.find(c.refusalPart), std::string::npos) << refusal;
+    if (std::string(c.refusalPart).empty())
+      EXPECT_EQ(refusal, "");
+    else
+      EXPECT_NE(refusal.find(c.refusalPart), std::string::npos) << refusal;
   }
 }
 

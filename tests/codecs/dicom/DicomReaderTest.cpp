@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "Oracle.h"
 #include "codecs/dicom/Dicom.h"
 #include "codecs/dicom/DicomFileBuilder.h"
 #include "formats/FormatDetection.h"
@@ -164,6 +166,15 @@ TEST(DicomReader, BadFilesFailWithAReason) {
 TEST(DicomReader, DetectedByItsSignature) {
   TPxMemoryStream stream(ImageFile({.values = {1, 2, 3}}));
   EXPECT_EQ(DetectStreamFormat(stream), ftDICOM);
+}
+
+// A damaged JPEG frame on which the library stops the process.
+TEST(DicomReader, TheLibrarysCrashIsAReason) {
+  const std::filesystem::path crash = VEILPIX_FUZZ_CORPUS_DIR
+      "/dicom_read_fuzz/crash-582dd2c1e2a23ded09bca142d257835202c38459";
+  auto loaded = LoadDicom(ReadFile(crash.string()));
+  EXPECT_TRUE(loaded->aborting);
+  EXPECT_EQ(loaded->reason, "DICOM: the library crashed on damaged data");
 }
 
 }  // namespace

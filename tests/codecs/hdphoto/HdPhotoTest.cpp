@@ -145,7 +145,7 @@ TEST(HdPhoto, DamagedEntropyDataFailsWithTheDecodersCrash) {
     const Bytes file{std::istreambuf_iterator<char>(in), {}};
     auto loaded = LoadHdPhoto(file);
     EXPECT_TRUE(loaded->aborting) << entry.path();
-    EXPECT_EQ(loaded->reason, "HD Photo decoder crashed on damaged data") << entry.path();
+    EXPECT_EQ(loaded->reason, "HD Photo: the library crashed on damaged data") << entry.path();
     ++seen;
   }
   EXPECT_GE(seen, 4);

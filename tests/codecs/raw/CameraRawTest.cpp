@@ -186,9 +186,20 @@ TEST(CameraRaw, SensorDataCutShortStillGiveAPictureOrAReason) {
   for (std::size_t keep : {good.size() / 2, good.size() - 1000}) {
     SCOPED_TRACE(keep);
     auto loaded = LoadRaw(Truncated(good, keep));
-    if (loaded->aborting) EXPECT_FALSE(loaded->reason.empty());
-    else EXPECT_EQ(loaded->bitmap.Width(), 64);
+    if (loaded->aborting)
+      EXPECT_FALSE(loaded->reason.empty());
+    else
+      EXPECT_EQ(loaded->bitmap.Width(), 64);
   }
+}
+
+// A damaged file on which the library crashes while reading its header.
+TEST(CameraRaw, TheLibrarysCrashIsAReason) {
+  const std::filesystem::path crash =
+      VEILPIX_FUZZ_CORPUS_DIR "/raw_read_fuzz/crash-f49eb16ec11137c9b4a08c5b38fe9ec3cc3e0a1c";
+  auto loaded = LoadRaw(ReadFile(crash.string()));
+  EXPECT_TRUE(loaded->aborting);
+  EXPECT_EQ(loaded->reason, "Camera RAW: the library crashed on damaged data");
 }
 
 }  // namespace

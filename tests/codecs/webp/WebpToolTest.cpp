@@ -12,6 +12,7 @@ class WebpToolTest : public TLibraryToolTest {
   void SetUp() override {
     if (!Have({"cwebp", "dwebp", "img2webp"})) GTEST_SKIP() << "webp tools are missing";
   }
+  void TearDown() override { StorageSettings() = TPxStorageSettings{}; }
 
   // dwebp's samples of a file.
   Bytes DwebpSamples(const std::string& webp) {
@@ -26,6 +27,8 @@ struct CwebpCase {
   bool alpha;
   const char* options;
   bool lossless;
+  // Rows in a temporary file: decoded into a buffer, not into the bitmap.
+  bool inTempFile = false;
 };
 
 class WebpFromCwebpTest : public WebpToolTest, public testing::WithParamInterface<CwebpCase> {};
@@ -34,8 +37,10 @@ TEST_P(WebpFromCwebpTest, DecodesToThePixelsOfDwebp) {
   const CwebpCase& c = GetParam();
   const std::string webp = File("in.webp");
   Run(std::string("cwebp -quiet ") + c.options + " " + PatternPng("in.png", c.alpha) + " -o " + webp);
+  if (c.inTempFile) StorageSettings().fileStorageThreshold = 0;
   const auto loaded = Load(ReadWebpStream, webp);
   ASSERT_FALSE(loaded->aborting) << loaded->reason;
+  ASSERT_EQ(loaded->bitmap.Location(), c.inTempFile ? pxTempFile : pxMemory);
   EXPECT_EQ(loaded->bitmap.PixelFormat(), px24RGB);
   EXPECT_EQ(loaded->bitmap.HasAlphaChannel(), c.alpha);
   EXPECT_EQ(loaded->params.SamplesPerPixel, c.alpha ? 4 : 3);
@@ -47,7 +52,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WebpFromCwebpTest,
                          testing::Values(CwebpCase{"LosslessAlpha", true, "-lossless -exact", true},
                                          CwebpCase{"Lossless", false, "-lossless", true},
                                          CwebpCase{"Lossy", false, "-q 80", false},
-                                         CwebpCase{"LossyAlpha", true, "-q 60 -alpha_q 50", false}),
+                                         CwebpCase{"LossyAlpha", true, "-q 60 -alpha_q 50", false},
+                                         CwebpCase{"LosslessInATemporaryFile", false, "-lossless",
+                                                   true, true},
+                                         CwebpCase{"LossyInATemporaryFile", false, "-q 80", false,
+                                                   true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebpToolTest, AnimationGivesItsFirstFrameAndCountsItsFrames) {
