@@ -1,6 +1,9 @@
-// Windows Metafiles drawn by libwmf's raster device. What the library may
-// allocate and how long it may draw are bounded, its reports stay off the
-// terminal, and text records are not drawn.
+// Windows Metafiles drawn by libwmf's raster device. The library leaks
+// every picture it draws and crashes on some damaged files, so it runs in
+// child processes: one measures the drawing; its size is checked here before
+// another draws into memory shared with this process. What the library may
+// allocate and how long a child may run are bounded, its reports stay off
+// the terminal, and text records are not drawn.
 extern "C" {
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
@@ -10,12 +13,15 @@ extern "C" {
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/Endian.h"
 #include "codecs/metafile/Metafile.h"
+#include "platform/ChildProcess.h"
 
 namespace {
 
@@ -24,7 +30,11 @@ constexpr unsigned kMaxSide = 16384;
 constexpr std::uint64_t kMaxPixels = std::uint64_t{32} << 20;
 // The library's own memory, the raster included.
 constexpr std::size_t kMaxLibraryBytes = std::size_t{512} << 20;
-constexpr auto kMaxDrawingTime = std::chrono::seconds(20);
+// Time for a child: always this much, and one millisecond per so many bytes
+// of the file and pixels of the drawing.
+constexpr std::chrono::milliseconds kTimeFloor{20000};
+constexpr std::uint64_t kUnitsPerMillisecond = 1000;
+constexpr std::size_t kErrorText = 160;
 constexpr int kRgbBytes = 3;
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t kPlaceableSize = 22;
@@ -105,11 +115,14 @@ void* Retake(void* context, void* data, std::size_t size) {
   return static_cast<char*>(grown) + kBlockHeader;
 }
 
-// Called by the player as it goes: non-zero stops it.
-int StopWhenLate(void* context, float) {
-  const auto deadline = *static_cast<std::chrono::steady_clock::time_point*>(context);
-  return std::chrono::steady_clock::now() > deadline ? 1 : 0;
-}
+// What the measuring child reports: the drawing's box and raster size, or
+// why the library failed.
+struct ChildFacts {
+  char error[kErrorText];
+  wmfD_Rect box;
+  unsigned width;
+  unsigned height;
+};
 
 std::string ErrorText(wmf_error_t error) {
   switch (error) {
@@ -123,8 +136,6 @@ std::string ErrorText(wmf_error_t error) {
       return "the metafile ends too soon";
     case wmf_E_DeviceError:
       return "the drawing failed";
-    case wmf_E_UserExit:
-      return "drawing took too long";
     default:
       return "the library failed";
   }
@@ -134,32 +145,44 @@ class WmfReader {
  public:
   WmfReader(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, std::int64_t sizeLimit,
             TPxIOProgress& progress)
-      : stream_(stream), bitmap_(bitmap), params_(params), sizeLimit_(sizeLimit), progress_(progress) {}
-
-  ~WmfReader() {
-    if (api_ != nullptr) wmf_api_destroy(api_);
-  }
-  WmfReader(const WmfReader&) = delete;
-  WmfReader& operator=(const WmfReader&) = delete;
+      : stream_(stream),
+        bitmap_(bitmap),
+        params_(params),
+        sizeLimit_(sizeLimit),
+        progress_(progress) {}
 
   void Read() {
-    if (!ReadData() || !Start() || !Measure() || !Play()) return;
+    if (!ReadData() || !RunApart([this] { return MeasureInChild(); }, 0) || !Acceptable() ||
+        !Draw())
+      return;
     CopyPixels();
   }
 
  private:
   bool ReadData();
   void KeepSafeRecords();
+  bool MeasureInChild();
+  bool Acceptable();
+  bool Draw();
+  bool DrawInChild();
   bool Start();
-  bool Measure();
-  bool Play();
+  bool Scan();
+  bool RunApart(const std::function<bool()>& work, std::uint64_t pixels);
   void CopyPixels();
+
+  ChildFacts& Facts() const { return *reinterpret_cast<ChildFacts*>(facts_.Data()); }
   bool Fail(const std::string& why) {
     progress_.Fail("Windows Metafile: " + why);
     return false;
   }
-  bool FailWith(wmf_error_t error) {
-    return Fail(memory_.refused ? "the drawing needs more memory than allowed" : ErrorText(error));
+  // In a child: the reason goes to this process through the shared facts.
+  bool ChildFail(const std::string& why) const {
+    CopyChildReason(why, Facts().error, kErrorText);
+    return false;
+  }
+  bool FailWith(wmf_error_t error) const {
+    return ChildFail(memory_.refused ? "the drawing needs more memory than allowed"
+                                     : ErrorText(error));
   }
 
   TPxStream& stream_;
@@ -168,12 +191,13 @@ class WmfReader {
   std::int64_t sizeLimit_;
   TPxIOProgress& progress_;
   std::vector<unsigned char> data_;
+  TPxSharedMemory facts_;
+  TPxSharedMemory raster_;  // the library's pixels, 0xAARRGGBB
+  // In a child only, whose end frees the library's memory.
   LibraryMemory memory_;
   wmfAPI* api_ = nullptr;
-  wmfD_Rect box_{};
   unsigned width_ = 0;
   unsigned height_ = 0;
-  std::chrono::steady_clock::time_point deadline_;
 };
 
 bool WmfReader::ReadData() {
@@ -183,6 +207,8 @@ bool WmfReader::ReadData() {
   data_.resize(static_cast<std::size_t>(length));
   data_.resize(stream_.Read(data_.data(), data_.size()));
   KeepSafeRecords();
+  if (!facts_.Map(sizeof(ChildFacts))) return Fail("not enough memory");
+  new (facts_.Data()) ChildFacts{};
   return true;
 }
 
@@ -204,8 +230,8 @@ bool DibFits(const unsigned char* record, std::size_t bytes, const DibRecord& ki
       bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
   const bool rowsPlain =
       compression == kPlainRows || (compression == kBitFields && (bits == 16 || bits == 32));
-  if (headerSize < kInfoHeaderSize || headerSize > kLargestInfoHeader ||
-      LoadLE16(info + 12) != 1 || !depthKnown || !rowsPlain || width <= 0 || height == 0)
+  if (headerSize < kInfoHeaderSize || headerSize > kLargestInfoHeader || LoadLE16(info + 12) != 1 ||
+      !depthKnown || !rowsPlain || width <= 0 || height == 0)
     return false;
   const std::uint64_t rows = static_cast<std::uint64_t>(std::abs(std::int64_t{height}));
   if (std::uint64_t{static_cast<std::uint32_t>(width)} * rows > kMaxPixels) return false;
@@ -243,7 +269,7 @@ void WmfReader::KeepSafeRecords() {
     if (bytes < kRecordHeader || bytes > data_.size() - at || function == kEndRecord) break;
     if (!Unsafe(&data_[at], static_cast<std::size_t>(bytes), function))
       kept.insert(kept.end(), data_.begin() + static_cast<std::ptrdiff_t>(at),
-                           data_.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+                  data_.begin() + static_cast<std::ptrdiff_t>(at + bytes));
     at += bytes;
   }
   const unsigned char end[kRecordHeader] = {3, 0, 0, 0, 0, 0};
@@ -262,43 +288,62 @@ bool WmfReader::Start() {
   const unsigned long flags = WMF_OPT_ALLOC | WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL |
                               WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
   const wmf_error_t error = wmf_api_create(&api_, flags, &options);
-  if (error != wmf_E_None) {
-    // A failed start leaves the object to be freed.
-    if (api_ != nullptr) wmf_api_destroy(api_);
-    api_ = nullptr;
-    return FailWith(error);
-  }
+  if (error != wmf_E_None) return FailWith(error);
   if (wmf_mem_open(api_, data_.data(), static_cast<long>(data_.size())) != wmf_E_None)
     return FailWith(api_->err);
   return true;
 }
 
+bool WmfReader::Scan() {
+  return wmf_scan(api_, 0, &Facts().box) == wmf_E_None || FailWith(api_->err);
+}
+
 // The drawing's box, and the raster's size: the placeable header's, else
 // the box at 96 dpi.
-bool WmfReader::Measure() {
-  if (wmf_scan(api_, 0, &box_) != wmf_E_None) return FailWith(api_->err);
-  if (wmf_display_size(api_, &width_, &height_, kMetafileDpi, kMetafileDpi) != wmf_E_None)
+bool WmfReader::MeasureInChild() {
+  if (!Start() || !Scan()) return false;
+  if (wmf_display_size(api_, &Facts().width, &Facts().height, kMetafileDpi, kMetafileDpi) !=
+      wmf_E_None)
     return FailWith(api_->err);
+  return true;
+}
+
+bool WmfReader::Acceptable() {
+  width_ = Facts().width;
+  height_ = Facts().height;
   if (width_ == 0 || height_ == 0) return Fail("the drawing has no size");
-  if (width_ > kMaxSide || height_ > kMaxSide ||
-      std::uint64_t{width_} * height_ > kMaxPixels)
+  if (width_ > kMaxSide || height_ > kMaxSide || std::uint64_t{width_} * height_ > kMaxPixels)
     return Fail("a drawing of " + std::to_string(width_) + " x " + std::to_string(height_) +
                 " pixels is too large");
   return true;
 }
 
-bool WmfReader::Play() {
+bool WmfReader::Draw() {
+  const std::uint64_t pixels = std::uint64_t{width_} * height_;
+  if (!raster_.Map(pixels * sizeof(int))) return Fail("not enough memory");
+  return RunApart([this] { return DrawInChild(); }, pixels);
+}
+
+// The library draws at the size this process checked, into the shared raster.
+bool WmfReader::DrawInChild() {
+  if (!Start() || !Scan()) return false;
   wmf_gd_t& device = *WMF_GD_GetData(api_);
   device.type = wmf_gd_image;
-  device.bbox = box_;
+  device.bbox = Facts().box;
   device.width = width_;
   device.height = height_;
-  deadline_ = std::chrono::steady_clock::now() + kMaxDrawingTime;
-  wmf_status_function(api_, &deadline_, StopWhenLate);
-  if (wmf_play(api_, 0, &box_) != wmf_E_None) return FailWith(api_->err);
-  if (device.gd_image == nullptr || wmf_gd_image_pixels(device.gd_image) == nullptr)
-    return Fail("the drawing failed");
+  if (wmf_play(api_, 0, &Facts().box) != wmf_E_None) return FailWith(api_->err);
+  const int* pixels = device.gd_image == nullptr ? nullptr : wmf_gd_image_pixels(device.gd_image);
+  if (pixels == nullptr) return ChildFail("the drawing failed");
+  std::memcpy(raster_.Data(), pixels, raster_.Size());
   return true;
+}
+
+bool WmfReader::RunApart(const std::function<bool()>& work, std::uint64_t pixels) {
+  const auto timeout =
+      kTimeFloor + std::chrono::milliseconds((data_.size() + pixels) / kUnitsPerMillisecond);
+  const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
+  return outcome == TPxChildOutcome::Succeeded || Fail(ChildOutcomeReason(outcome, Facts().error));
 }
 
 // The raster's pixels are 0xAARRGGBB with the library's 7-bit alpha, which
@@ -311,7 +356,7 @@ void WmfReader::CopyPixels() {
     return;
   }
   bitmap_.RemoveAlphaChannel();
-  const int* pixels = wmf_gd_image_pixels(WMF_GD_GetData(api_)->gd_image);
+  const auto* pixels = reinterpret_cast<const int*>(raster_.Data());
   progress_.StartRows(height);
   for (int y = 0; y < height && !progress_.IsAborting(); ++y) {
     std::uint8_t* out = bitmap_.Scanline(y);

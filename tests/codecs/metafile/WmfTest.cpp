@@ -1,4 +1,5 @@
-// Windows Metafiles through libwmf: records the library is not given.
+// Windows Metafiles through libwmf: records the library is not given, and
+// the reasons that come back from the library's child processes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +71,36 @@ TEST(WmfReader, PicturesThatDoNotFitTheirRecordAreLeftOut) {
     // The library smooths the stretched picture: drawn means not the page.
     for (const auto [x, y] : {std::pair{15, 12}, std::pair{35, 28}})
       EXPECT_EQ(At(bitmap, x, y) != kWhite, c.drawn) << x << ", " << y;
+  }
+}
+
+// The measuring child's size is checked here; the library's own failures
+// come back as its reason.
+TEST(WmfReader, FailuresGiveTheirReason) {
+  TWmfBuilder rectangle;
+  rectangle.Record(TWmfBuilder::kRectangle, {10, 10, 0, 0});
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    const char* reason;
+  } cases[] = {
+      {"a drawing wider than allowed", rectangle.File(20000, 100, kMetafileDpi),
+       "Windows Metafile: a drawing of 20000 x 100 pixels is too large"},
+      {"a header that is no metafile's", std::vector<std::uint8_t>(64, 'x'),
+       "Windows Metafile: the metafile is damaged"},
+      {"nothing drawn, no size", TWmfBuilder().File(0, 0, 0),
+       "Windows Metafile: the drawing has no size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPxMemoryStream stream(c.file);
+    TPxBitmap bitmap;
+    TPxIOParams params;
+    bool aborting = false;
+    TPxIOProgress progress(aborting);
+    ReadWmfStream(stream, bitmap, params, 0, progress);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(progress.Reason(), c.reason);
   }
 }
 
