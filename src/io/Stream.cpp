@@ -4,6 +4,11 @@
 #include <cstring>
 #include <new>
 
+std::int64_t TPxStream::Readable(std::int64_t sizeLimit) const {
+  const std::int64_t rest = std::max<std::int64_t>(Remaining(), 0);
+  return sizeLimit > 0 ? std::min(rest, sizeLimit) : rest;
+}
+
 std::size_t TPxMemoryStream::Read(void* buffer, std::size_t n) {
   const std::size_t count = std::min(n, data_.size() - std::min(pos_, data_.size()));
   if (count > 0) std::memcpy(buffer, data_.data() + pos_, count);

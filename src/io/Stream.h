@@ -22,6 +22,9 @@ class TPxStream {
   // All n bytes or false (the buffer's content is then undefined).
   bool ReadExact(void* buffer, std::size_t n) { return Read(buffer, n) == n; }
   std::int64_t Remaining() const { return Size() - Position(); }
+  // What a reader may take from here: the rest, no more than `sizeLimit`
+  // bytes when that is positive.
+  std::int64_t Readable(std::int64_t sizeLimit) const;
   // Why the first failed write failed, in the system's words; empty while
   // no write failed.
   virtual std::string WriteError() const = 0;

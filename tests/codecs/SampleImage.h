@@ -23,6 +23,14 @@ struct TSampleImage {
   std::size_t Count() const { return std::size_t(width) * height * Channels(); }
 };
 
+// A kind of test picture: its channels and their depth.
+struct TSampleShape {
+  const char* name;
+  int colours;
+  bool alpha;
+  int depth;
+};
+
 // Noise-like samples that still compress: a gradient with a hashed ripple.
 inline TSampleImage MakeSampleImage(int width, int height, int colours, bool alpha, int depth) {
   TSampleImage image{width, height, colours, alpha, depth, {}};
@@ -40,6 +48,10 @@ inline TSampleImage MakeSampleImage(int width, int height, int colours, bool alp
     image.samples.push_back(static_cast<std::uint16_t>(value % (top + 1)));
   }
   return image;
+}
+
+inline TSampleImage MakeSampleImage(int width, int height, const TSampleShape& shape) {
+  return MakeSampleImage(width, height, shape.colours, shape.alpha, shape.depth);
 }
 
 // px8g, px16g, pxRGB48 or px24RGB as the image's depth and colours ask.

@@ -15,8 +15,7 @@ constexpr std::uint64_t kAlwaysAllowedBytes = std::uint64_t{64} << 20;
 
 bool ReadCompressedImage(TPxStream& stream, std::int64_t sizeLimit, std::vector<std::uint8_t>& data,
                          TPxIOProgress& progress, std::string_view format) {
-  std::int64_t length = std::max<std::int64_t>(stream.Remaining(), 0);
-  if (sizeLimit > 0) length = std::min(length, sizeLimit);
+  const std::int64_t length = stream.Readable(sizeLimit);
   try {
     data.resize(static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {

@@ -108,10 +108,11 @@ class HdPhotoReader {
  public:
   HdPhotoReader(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, std::int64_t sizeLimit,
                 TPxIOProgress& progress)
-      : stream_(stream), bitmap_(bitmap), params_(params), progress_(progress) {
-    length_ = std::max<std::int64_t>(stream.Remaining(), 0);
-    if (sizeLimit > 0) length_ = std::min(length_, sizeLimit);
-  }
+      : stream_(stream),
+        bitmap_(bitmap),
+        params_(params),
+        progress_(progress),
+        length_(stream.Readable(sizeLimit)) {}
 
   void Read() {
     if (!ReadFile() || !ReadHeader() || !Acceptable() || !Decode()) return;
@@ -152,7 +153,7 @@ class HdPhotoReader {
   TPxBitmap& bitmap_;
   TPxIOParams& params_;
   TPxIOProgress& progress_;
-  std::int64_t length_ = 0;
+  const std::int64_t length_;
   // The library reads the file from memory, its best-trodden path.
   std::unique_ptr<std::uint8_t, FreeBlock> file_;
   TPxSharedMemory facts_;

@@ -73,8 +73,7 @@ class Jpeg2000Reader {
       : bitmap_(bitmap), params_(params), kind_(kind), progress_(progress) {
     place_.stream = &stream;
     place_.start = stream.Position();
-    place_.length = std::max<std::int64_t>(stream.Remaining(), 0);
-    if (sizeLimit > 0) place_.length = std::min(place_.length, sizeLimit);
+    place_.length = stream.Readable(sizeLimit);
   }
 
   void Read() {

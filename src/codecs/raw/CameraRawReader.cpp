@@ -104,10 +104,11 @@ class CameraRawReader {
  public:
   CameraRawReader(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params, std::int64_t sizeLimit,
                   TPxIOProgress& progress)
-      : stream_(stream), bitmap_(bitmap), params_(params), progress_(progress) {
-    length_ = std::max<std::int64_t>(stream.Remaining(), 0);
-    if (sizeLimit > 0) length_ = std::min(length_, sizeLimit);
-  }
+      : stream_(stream),
+        bitmap_(bitmap),
+        params_(params),
+        progress_(progress),
+        length_(stream.Readable(sizeLimit)) {}
 
   void Read() {
     try {
@@ -159,7 +160,7 @@ class CameraRawReader {
   TPxBitmap& bitmap_;
   TPxIOParams& params_;
   TPxIOProgress& progress_;
-  std::int64_t length_ = 0;
+  const std::int64_t length_;
   std::vector<std::uint8_t> file_;
   TPxSharedMemory facts_;
   TPxSharedMemory image_;

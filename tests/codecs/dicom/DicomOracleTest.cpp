@@ -11,6 +11,7 @@
 
 #include "Oracle.h"
 #include "codecs/dicom/Dicom.h"
+#include "codecs/dicom/DicomTestSupport.h"
 #include "codecs/dicom/DicomWindow.h"
 #include "support/CommandOutput.h"
 
@@ -90,42 +91,6 @@ class DicomOracle : public testing::Test {
   fs::path dir_;
 };
 
-struct TLoaded {
-  TPxBitmap bitmap;
-  TPxIOParams params;
-  bool aborting = false;
-  std::string reason;
-  int frames = 0;
-};
-
-std::unique_ptr<TLoaded> LoadFrame(const std::vector<std::uint8_t>& file, int frame, bool native) {
-  auto loaded = std::make_unique<TLoaded>();
-  loaded->params.NativePixelFormat = native;
-  loaded->params.SetImageIndex(frame);
-  TPxMemoryStream stream(file);
-  TPxIOProgress progress(loaded->aborting);
-  loaded->frames = ReadDicomStream(stream, loaded->bitmap, loaded->params, 0, progress);
-  loaded->reason = progress.Reason();
-  return loaded;
-}
-
-std::vector<int> Levels(TPxBitmap& bitmap) {
-  std::vector<int> levels;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* row = bitmap.Scanline(y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      if (bitmap.PixelFormat() == px16g) {
-        std::uint16_t word;
-        std::memcpy(&word, row + 2 * x, 2);
-        levels.push_back(word);
-      } else {
-        levels.push_back(row[3 * x]);
-      }
-    }
-  }
-  return levels;
-}
-
 TEST_F(DicomOracle, EveryFrameGivesThePixelsTheLibraryDecodesThroughTheWindow) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -145,13 +110,13 @@ TEST_F(DicomOracle, EveryFrameGivesThePixelsTheLibraryDecodesThroughTheWindow) {
         windowed.push_back(ApplyDicomWindow(s, window, 255));
         stored.push_back(s + 2048);
       }
-      auto eight = LoadFrame(bytes, frame, false);
+      auto eight = LoadDicom(bytes, false, frame);
       ASSERT_FALSE(eight->aborting) << eight->reason;
       EXPECT_EQ(eight->frames, kFrames);
-      EXPECT_EQ(Levels(eight->bitmap), windowed);
-      auto native = LoadFrame(bytes, frame, true);
+      EXPECT_EQ(GrayLevels(eight->bitmap), windowed);
+      auto native = LoadDicom(bytes, true, frame);
       ASSERT_FALSE(native->aborting) << native->reason;
-      EXPECT_EQ(Levels(native->bitmap), stored);
+      EXPECT_EQ(GrayLevels(native->bitmap), stored);
     }
   }
 }

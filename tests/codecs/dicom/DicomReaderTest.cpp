@@ -10,50 +10,12 @@
 #include "Oracle.h"
 #include "codecs/dicom/Dicom.h"
 #include "codecs/dicom/DicomFileBuilder.h"
+#include "codecs/dicom/DicomTestSupport.h"
 #include "formats/FormatDetection.h"
 
 namespace {
 
 using namespace dicom_test;
-
-struct TDicomLoaded {
-  TPxBitmap bitmap;
-  TPxIOParams params;
-  bool aborting = false;
-  std::string reason;
-  int frames = 0;
-};
-
-std::unique_ptr<TDicomLoaded> LoadDicom(const Bytes& file, bool native = false, int frame = 0) {
-  auto loaded = std::make_unique<TDicomLoaded>();
-  loaded->params.NativePixelFormat = native;
-  loaded->params.SetImageIndex(frame);
-  TPxMemoryStream stream(file);
-  TPxIOProgress progress(loaded->aborting);
-  loaded->frames = ReadDicomStream(stream, loaded->bitmap, loaded->params, 0, progress);
-  loaded->reason = progress.Reason();
-  return loaded;
-}
-
-// The first row's gray levels: bytes of px24RGB (all three equal) or
-// px8g, or the words of px16g.
-std::vector<int> GrayRow(TPxBitmap& bitmap) {
-  std::vector<int> row;
-  const std::uint8_t* line = bitmap.Scanline(0);
-  for (int x = 0; x < bitmap.Width(); ++x) {
-    if (bitmap.PixelFormat() == px16g) {
-      std::uint16_t word;
-      std::memcpy(&word, line + 2 * x, 2);
-      row.push_back(word);
-    } else if (bitmap.PixelFormat() == px8g) {
-      row.push_back(line[x]);
-    } else {
-      EXPECT_TRUE(line[3 * x] == line[3 * x + 1] && line[3 * x] == line[3 * x + 2]);
-      row.push_back(line[3 * x]);
-    }
-  }
-  return row;
-}
 
 struct GrayCase {
   const char* name;
@@ -99,7 +61,7 @@ TEST(DicomReader, GrayLevelsFollowTheWindowRescaleAndPhotometry) {
     auto loaded = LoadDicom(ImageFile(c.image), c.native);
     ASSERT_FALSE(loaded->aborting) << loaded->reason;
     EXPECT_EQ(loaded->bitmap.PixelFormat(), c.format);
-    EXPECT_EQ(GrayRow(loaded->bitmap), c.expected);
+    EXPECT_EQ(GrayLevels(loaded->bitmap, 1), c.expected);
     EXPECT_DOUBLE_EQ(loaded->params.DicomWindowWidth, c.windowWidth);
     EXPECT_EQ(loaded->params.BitsPerSample, c.image.bitsStored);
   }
@@ -125,7 +87,7 @@ TEST(DicomReader, EveryFrameIsReachedByItsIndex) {
     ASSERT_FALSE(loaded->aborting) << loaded->reason;
     EXPECT_EQ(loaded->frames, 3);
     EXPECT_EQ(loaded->params.DicomFrameCount, 3);
-    EXPECT_EQ(GrayRow(loaded->bitmap), (std::vector<int>{2 * frame + 1, 2 * frame + 2}));
+    EXPECT_EQ(GrayLevels(loaded->bitmap, 1), (std::vector<int>{2 * frame + 1, 2 * frame + 2}));
   }
   auto past = LoadDicom(file, true, 3);
   EXPECT_TRUE(past->aborting);

@@ -15,22 +15,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Shape {
-  const char* name;
-  int colours;
-  bool alpha;
-  int depth;
-};
-
-constexpr Shape kShapes[] = {
+constexpr TSampleShape kShapes[] = {
     {"rgb", 3, false, 8},     {"rgba", 3, true, 8},          {"gray", 1, false, 8},
     {"gray16", 1, false, 16}, {"rgb48", 3, false, 16},       {"rgb48+alpha", 3, true, 16},
 };
 
 TEST(HdPhoto, LosslessRoundTripKeepsEverySampleOfEveryShape) {
-  for (const Shape& shape : kShapes) {
+  for (const TSampleShape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
-    const TSampleImage image = MakeSampleImage(37, 19, shape.colours, shape.alpha, shape.depth);
+    const TSampleImage image = MakeSampleImage(37, 19, shape);
     auto bitmap = BitmapOfSamples(image);
     const Bytes file = SaveHdPhoto(*bitmap);
     ASSERT_FALSE(file.empty());
