@@ -540,8 +540,7 @@ void EmfPlayer::FillParams() {
 
 void ReadEmfStream(TPxStream& stream, TPxBitmap& bitmap, TPxIOParams& params,
                    std::int64_t sizeLimit, TPxIOProgress& progress) {
-  std::int64_t length = std::max<std::int64_t>(stream.Remaining(), 0);
-  if (sizeLimit > 0) length = std::min(length, sizeLimit);
+  const std::int64_t length = stream.Readable(sizeLimit);
   if (length > kMaxFileBytes) {
     progress.Fail("Enhanced Metafile: files over 64 MiB are not read");
     return;

@@ -201,8 +201,7 @@ class WmfReader {
 };
 
 bool WmfReader::ReadData() {
-  std::int64_t length = std::max<std::int64_t>(stream_.Remaining(), 0);
-  if (sizeLimit_ > 0) length = std::min(length, sizeLimit_);
+  const std::int64_t length = stream_.Readable(sizeLimit_);
   if (length > kMaxFileBytes) return Fail("files over 64 MiB are not read");
   data_.resize(static_cast<std::size_t>(length));
   data_.resize(stream_.Read(data_.data(), data_.size()));

@@ -51,8 +51,7 @@ class VideoReader {
       : call_(call), sink_(sink), progress_(call.progress), params_(call.params) {
     place_.stream = &call.stream;
     place_.start = call.stream.Position();
-    place_.length = std::max<std::int64_t>(call.stream.Remaining(), 0);
-    if (call.sizeLimit > 0) place_.length = std::min(place_.length, call.sizeLimit);
+    place_.length = call.stream.Readable(call.sizeLimit);
   }
 
   void Read() {
