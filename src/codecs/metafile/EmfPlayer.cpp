@@ -122,7 +122,7 @@ class EmfPlayer {
       }
       at += size;
     }
-    FillParams();
+    FillMetafileParams(params_, width_, height_);
   }
 
  private:
@@ -143,7 +143,6 @@ class EmfPlayer {
   void FillAndOutline(const std::vector<TPxCanvasPoint>& points);
   TPxCanvasPoint Map(double x, double y) const;
   TPxCanvasPoint MapSize(double cx, double cy) const;
-  void FillParams();
   void Fail(const std::string& why) { progress_.Fail("Enhanced Metafile: " + why); }
 
   TPxBitmap& bitmap_;
@@ -524,16 +523,6 @@ bool EmfPlayer::BitBlt(TPxByteCursor& r, std::span<const std::uint8_t> whole) {
   if (!Dib(whole, offInfo, infoSize, offBits, bitsSize, bgr, width, height)) return false;
   canvas_.Picture(bgr, width, height, a, {b.x - a.x, b.y - a.y});
   return true;
-}
-
-void EmfPlayer::FillParams() {
-  params_.Width = params_.StoredWidth = width_;
-  params_.Height = params_.StoredHeight = height_;
-  params_.BitsPerSample = 8;
-  params_.SamplesPerPixel = kRgbBytes;
-  params_.SetImageCount(1);
-  params_.SetDpiX(kMetafileDpi);
-  params_.SetDpiY(kMetafileDpi);
 }
 
 }  // namespace

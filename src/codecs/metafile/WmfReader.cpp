@@ -368,13 +368,7 @@ void WmfReader::CopyPixels() {
     }
     progress_.RowDone(y + 1);
   }
-  params_.Width = params_.StoredWidth = width;
-  params_.Height = params_.StoredHeight = height;
-  params_.BitsPerSample = 8;
-  params_.SamplesPerPixel = kRgbBytes;
-  params_.SetImageCount(1);
-  params_.SetDpiX(kMetafileDpi);
-  params_.SetDpiY(kMetafileDpi);
+  FillMetafileParams(params_, width, height);
 }
 
 }  // namespace
