@@ -30,6 +30,7 @@ need cjxl "libjxl's tools (apt-get install libjxl-tools)"
 need JxrEncApp "jxrlib's tools (apt-get install libjxr-tools)"
 need dcraw_emu "LibRaw's tools (apt-get install libraw-bin)"
 need gdcmimg "GDCM's tools (apt-get install libgdcm-tools)"
+need ffmpeg "FFmpeg (apt-get install ffmpeg)"
 for program in "$cli" "$files"; do
   [[ -x $program ]] || { echo "missing $program: build veilpix-cli and veilpix_bench_files" >&2; exit 1; }
 done
@@ -169,3 +170,14 @@ compare dicom-load d1.pgm d2.pgm "$cli convert --native scan.dcm d1.pgm" "gdcmim
 # gdcmconv writing the frames uncompressed.
 compare dicom-jpegls-load d1.pgm d2.dcm \
   "$cli convert --native scan_ls.dcm d1.pgm" "gdcmconv --raw scan_ls.dcm d2.dcm" 3
+
+# 100 frames of a 640 x 480 video, every frame decoded and converted to
+# blue, green, red, against ffmpeg doing the same into nothing.
+video() {  # video NAME FFMPEG-OPTIONS...
+  local name=$1; shift
+  ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 100 "$@" "$name"
+  compare "video-100-frames-${name##*.}" v1 v2 \
+    "$cli info $name" "ffmpeg -hide_banner -loglevel error -i $name -pix_fmt bgr24 -f null -" 5
+}
+video mpeg1.mpg -c:v mpeg1video -f mpeg
+video ffv1.avi -c:v ffv1

@@ -14,6 +14,7 @@ PACKAGES=(
   ghostscript poppler-utils libopenjp2-tools libjxr-tools
   libwebp-dev libheif-dev libjxl-dev webp libheif-examples libjxl-tools
   libraw-dev libraw-bin libgdcm-dev libgdcm-tools
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libwmf-dev libwmf-bin
   qt6-base-dev fonts-liberation2
   dpkg-dev fakeroot file lintian appstream xvfb xauth
 )

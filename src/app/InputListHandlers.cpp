@@ -22,6 +22,7 @@ namespace {
 
 const QString kLoadingText = QStringLiteral("Loading Images...");
 const QString kUnreadText = QStringLiteral("These files could not be opened:\n");
+const QString kPartlyReadText = QStringLiteral("Not every frame of these files was opened:\n");
 constexpr TColor kPlainCaption = 0xFFFFFF;
 constexpr TColor kFrameCaption = 0xC0DCC0;  // pale green: one frame of several
 constexpr std::string_view kFrameWord = "frame";
@@ -67,6 +68,7 @@ void TSecretForm::LoadInputFiles(const QStringList& files) {
   for (int i = 0; i < ImageMView1->EntryCount(); ++i) names.push_back(ImageMView1->TopCaption(i).Text);
 
   QStringList failures;
+  QStringList notices;  // frames left out of a video
   ProgressBar2->setMaximum(static_cast<int>(files.size()));
   ProgressBar2->show();
   int k = 0;
@@ -80,6 +82,7 @@ void TSecretForm::LoadInputFiles(const QStringList& files) {
     io.LoadFile(file.toStdString());
     const int added = ImageMView1->EntryCount() - before;
     if (io.Aborting || added == 0) failures << FailureLine(file, io.LastError());
+    if (!io.LastNotice().empty()) notices << FailureLine(file, io.LastNotice());
     if (io.Aborting && added == 1) MarkUnreadEntry(before, file);
     QCoreApplication::processEvents();
     AppendFileNames(names, QFileInfo(file).fileName().toStdString(), added);
@@ -104,6 +107,10 @@ void TSecretForm::LoadInputFiles(const QStringList& files) {
   SetStatus(QString());
   if (!failures.isEmpty()) {
     services_.messages.Show(this, kUnreadText + failures.join(QLatin1Char('\n')), kAppTitle,
+                            TMessageIcon::Warning);
+  }
+  if (!notices.isEmpty()) {
+    services_.messages.Show(this, kPartlyReadText + notices.join(QLatin1Char('\n')), kAppTitle,
                             TMessageIcon::Warning);
   }
 }

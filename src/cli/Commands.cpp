@@ -94,11 +94,14 @@ void LoadInput(TCliList& input, const TCliArgs& args) {
   input.io.NativePixelFormat = args.native;
   SetColorManagement(args.colorManaged);
   input.list.ClearSelection();
+  ApplySets(input.io.FrameSettings(), args);  // a video's frame budget
   input.io.LoadFile(args.input);
   if (input.io.Aborting || input.list.EntryCount() == 0) {
     const std::string& why = input.io.LastError();
     throw WorkError(why.empty() ? "cannot load " + args.input + ": no image found" : why);
   }
+  if (!input.io.LastNotice().empty())
+    std::fprintf(stderr, "veilpix-cli: note: %s\n", input.io.LastNotice().c_str());
 }
 
 std::string FrameName(const TCliArgs& args, int index) {

@@ -50,6 +50,8 @@ std::vector<TPxIOParamGroup> GroupsOf(TPxFileType type) {
       return {TPxIOParamGroup::Raw};
     case ftDICOM:
       return {TPxIOParamGroup::Dicom};
+    case ftAVI:
+      return {TPxIOParamGroup::Avi};
     default:
       return {};
   }

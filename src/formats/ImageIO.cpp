@@ -12,7 +12,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array kInternetPrefixes = {"http://"sv, "https://"sv, "ftp://"sv};
-constexpr auto kVideoExtension = ".avi"sv;
 
 bool IsInternetAddress(const std::string& fileName) {
   const std::string lower = LowerCase(fileName);
@@ -55,7 +54,10 @@ void TImageIO::LoadFromFile(const std::string& fileName) {
 
 void TImageIO::LoadFromFileFormat(const std::string& fileName, TPxFileType id) {
   const TPxFileFormatInfo* record = FormatInfoById(id);
-  if (record == nullptr) {
+  const TPxFormatDeclaration* unregistered = record == nullptr ? DeclarationFor(id) : nullptr;
+  if (unregistered != nullptr && unregistered->load != nullptr) {
+    LoadFormatFile(fileName, *unregistered);  // video: detected, not registered
+  } else if (record == nullptr) {
     Begin();
     Fail(fileName + ": unsupported file format");
     FinishWork();
@@ -80,10 +82,12 @@ void TImageIO::LoadByExtension(const std::string& fileName) {
   }
   const std::string extension = ExtractLowerExt(fileName, true);
   const TPxFileFormatInfo* record = FormatInfoByExtension(extension);
+  const TPxFormatDeclaration* unregistered =
+      record == nullptr ? DeclarationForExtension(extension) : nullptr;
   if (IsInternetAddress(fileName)) {
     Fail(fileName + ": internet addresses are not loaded");
-  } else if (extension == kVideoExtension) {
-    Fail(fileName + ": video files are not supported");
+  } else if (unregistered != nullptr && unregistered->load != nullptr) {
+    return LoadFormatFile(fileName, *unregistered);  // video files
   } else if (record == nullptr) {
     Fail(fileName + ": unknown file format");
   } else if (const TPxFormatDeclaration* codec =

@@ -182,6 +182,8 @@ void TImageMIO::LoadFramesFile(const std::string& name, const TPxFormatDeclarati
 void TImageMIO::LoadFramesStream(TPxStream& stream, const TPxFormatDeclaration& format) {
   if (format.frames == TPxFrameLoad::animation) {
     LoadGifStream(stream);
+  } else if (format.frames == TPxFrameLoad::sequence && format.readFrames != nullptr) {
+    LoadSequenceStream(stream, format);
   } else if (format.readPage != nullptr) {
     LoadPagesStream(stream, format);
   } else {
@@ -351,6 +353,7 @@ void TImageMIO::WritePages(TPxStream& stream, bool selectedOnly, const TPxFormat
 void TImageMIO::Begin() {
   Aborting = false;
   lastError_.clear();
+  lastNotice_.clear();
   frameReason_.clear();
 }
 

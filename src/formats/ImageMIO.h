@@ -57,6 +57,12 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   bool Aborting = false;
   // What made the last operation fail, naming the file; empty otherwise.
   const std::string& LastError() const { return lastError_; }
+  // What the last load left out without failing (frames past the budget of
+  // a video), naming the file; empty otherwise.
+  const std::string& LastNotice() const { return lastNotice_; }
+  // The reading settings each frame of a video starts from (its frame
+  // budget).
+  TPxIOParams& FrameSettings() { return frameSettings_; }
   TPxProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
 
@@ -85,6 +91,8 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   void LoadFramesStream(TPxStream& stream, const TPxFormatDeclaration& format);
   // Every page one image, through the format's page reader.
   void LoadPagesStream(TPxStream& stream, const TPxFormatDeclaration& format);
+  // Every frame one image, decoded in one pass through the format's reader.
+  void LoadSequenceStream(TPxStream& stream, const TPxFormatDeclaration& format);
   // Reads page `page` into image `index`; returns the file's page count.
   int ReadPage(TPxStream& stream, std::int64_t start, int index, int page,
                const TPxFormatDeclaration& format);
@@ -111,6 +119,8 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   TImageList* list_ = nullptr;
   std::vector<std::unique_ptr<TPxIOParams>> params_;
   std::string lastError_;
+  std::string lastNotice_;
+  TPxIOParams frameSettings_;
   std::string currentFileName_;  // stored into each loaded frame's record
   std::string frameReason_;      // the reader's reason for the last frame's failure
 };

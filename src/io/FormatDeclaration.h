@@ -20,6 +20,7 @@ enum class TPxFrameLoad {
   single,     // one image through the single-image route
   pages,      // every page one image, through readPage
   animation,  // every frame drawn over the earlier ones
+  sequence,   // every frame one image, decoded in one pass through readFrames
 };
 
 // Everything the program knows about one format, declared beside its codec.
@@ -58,6 +59,7 @@ struct TPxFormatDeclaration {
   TPxFrameLoad frames = TPxFrameLoad::single;
   TPxPageReader readPage = nullptr;   // pages: one page of the file
   TPxPageWriter writePage = nullptr;  // a list saved as the pages of one file
+  TPxSequenceReader readFrames = nullptr;  // sequence: every frame of the file
   // Why the writer, with the record's settings, would change pixel bytes of
   // the image (empty when it keeps them); null: RecordDepthLossReason.
   std::string (*lossReason)(const TPxIOParams& params, const TPxBitmap& image) = nullptr;

@@ -146,6 +146,11 @@ const Field kFields[] = {
     VP_MIRRORED(Dicom, DicomFrameIndex, p.SetImageIndex(p.DicomFrameIndex)),
     VP_MIRRORED(Dicom, DicomFrameCount, p.SetImageCount(p.DicomFrameCount)),
 
+    VP_FIELD(Avi, AviMaxFrames),
+    VP_FIELD(Avi, AviMaxMegabytes),
+    VP_FIELD(Avi, AviDelay),
+    VP_FIELD(Avi, AviCodec),
+
     VP_FIELD(Exif, ExifHasData),
     VP_FIELD(Exif, ExifImageDescription),
     VP_FIELD(Exif, ExifMake),

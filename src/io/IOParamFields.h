@@ -11,7 +11,7 @@
 
 enum class TPxIOParamGroup {
   General, Tiff, Bmp, Png, Jpeg, Gif, Pcx, Tga, Pxm, Jpeg2000, Ps, Pdf, Ico, Dcx, Psd, Exif, Gps,
-  Webp, Jxl, Hdp, Raw, Dicom
+  Webp, Jxl, Hdp, Raw, Dicom, Avi
 };
 
 // Sets a field from text: integers and doubles in decimal, Booleans as

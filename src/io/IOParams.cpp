@@ -43,6 +43,7 @@ void TPxIOParams::ResetGroups() {
   static_cast<TPxPsdParams&>(*this) = TPxPsdParams{};
   static_cast<TPxRawParams&>(*this) = TPxRawParams{};
   static_cast<TPxDicomParams&>(*this) = TPxDicomParams{};
+  static_cast<TPxAviParams&>(*this) = TPxAviParams{};
   const TPxLzwCodecs& codecs = LzwCodecs();
   TiffLzwDecompress = codecs.tiffDecompress;
   TiffLzwCompress = codecs.tiffCompress;
@@ -110,6 +111,7 @@ void TPxIOParams::Assign(const TPxIOParams& source) {
   static_cast<TPxPsdParams&>(*this) = source;
   static_cast<TPxRawParams&>(*this) = source;
   static_cast<TPxDicomParams&>(*this) = source;
+  static_cast<TPxAviParams&>(*this) = source;
   static_cast<TPxExifFields&>(*this) = source;
   IPTC.Assign(source.IPTC);
   XmpData = source.XmpData;
@@ -169,6 +171,8 @@ void TPxIOParams::AssignCompressionInfo(const TPxIOParams& source) {
   static_cast<TPxWebpParams&>(*this) = source;
   static_cast<TPxJxlParams&>(*this) = source;
   HdpQuantization = source.HdpQuantization;
+  AviMaxFrames = source.AviMaxFrames;
+  AviMaxMegabytes = source.AviMaxMegabytes;
 }
 
 void TPxIOParams::SetImageIndex(int index) {

@@ -259,6 +259,15 @@ struct TPxDicomParams {
   std::int32_t DicomFrameCount = 0;
 };
 
+// Video frames: a budget that bounds what one file may load, and what the
+// reader found. Frames past the budget are not loaded.
+struct TPxAviParams {
+  std::int32_t AviMaxFrames = 1000;     // frames loaded at most
+  std::int32_t AviMaxMegabytes = 1024;  // MiB of decoded frames at most
+  std::int32_t AviDelay = 0;            // display duration of the frame, milliseconds
+  std::string AviCodec;                 // the decoder's name
+};
+
 // Per-image settings and file facts that travel from load to save.
 class TPxIOParams : public TPxGeneralParams,
                     public TPxTiffParams,
@@ -280,6 +289,7 @@ class TPxIOParams : public TPxGeneralParams,
                     public TPxPsdParams,
                     public TPxRawParams,
                     public TPxDicomParams,
+                    public TPxAviParams,
                     public TPxExifFields {
  public:
   explicit TPxIOParams(TPxIOParamsOwner* owner = nullptr);

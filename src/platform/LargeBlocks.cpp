@@ -9,11 +9,26 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeBlock = kHugePage / 2;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kPrefaultBlock = 128 * 1024;
+
+// Maps the whole pages of the block in one call instead of one fault per
+// page as they are first written. Only a hint, like the huge pages.
+void Prefault(void* block, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kPage - 1) / kPage * kPage;
+  const std::uintptr_t last = (start + bytes) / kPage * kPage;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
 
 }  // namespace
 
 void* AllocateLargeBlock(std::size_t bytes) {
-  if (bytes < kLargeBlock || bytes > SIZE_MAX - kHugePage) return std::malloc(bytes);
+  if (bytes < kLargeBlock || bytes > SIZE_MAX - kHugePage) {
+    void* block = std::malloc(bytes);
+    if (block != nullptr && bytes >= kPrefaultBlock) Prefault(block, bytes);
+    return block;
+  }
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void* block = std::aligned_alloc(kHugePage, rounded);
   // Only a hint: without huge pages the block works as well.

@@ -22,8 +22,8 @@ std::set<std::string> OfferedExtensions(const TFileDialogRequest& request) {
 }
 
 // Offered by the Open dialog but not read yet: formats that still have no
-// codec, and the media files no loader reads.
-const std::set<std::string> kNotReadYet = {"wmf", "emf", "vec", "lyr", "all", "avi", "mpg", "wmv"};
+// codec.
+const std::set<std::string> kNotReadYet = {"vec", "lyr", "all"};
 
 TEST(FileFilters, EveryOpenExtensionReachesAReaderOrIsKnownNotToYet) {
   std::set<std::string> unread;

@@ -9,6 +9,8 @@
 #include "app/AppFakes.h"
 #include "app/AppTestImages.h"
 #include "codecs/dicom/DicomFileBuilder.h"
+#include "codecs/metafile/EmfBuilder.h"
+#include "codecs/metafile/WmfBuilder.h"
 #include "codecs/raw/DngFile.h"
 #include "widgets/FlatSpeedButton.h"
 #include "widgets/ImageMView.h"
@@ -254,6 +256,57 @@ TEST_F(InputListTest, CameraRawAndDicomFilesOpenEveryFrameAnEntry) {
   EXPECT_TRUE(app.messages.shown.empty());
 }
 
+TEST_F(InputListTest, VideoFilesOpenOneEntryPerFrame) {
+  const struct {
+    const char* options;
+    const char* name;
+  } cases[] = {
+      {"-c:v ffv1", "clip.avi"},
+      {"-c:v mpeg1video -f mpeg", "clip.mpg"},
+      {"-c:v wmv2", "clip.wmv"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = std::string("/usr/bin/ffmpeg -hide_banner -loglevel error -f lavfi -i "
+                                            "testsrc=size=32x24:rate=25 -frames:v 3 ") +
+                                c.options + " " + dir.File(c.name);
+    if (RunCommand(command + " >/dev/null 2>&1").status != 0) GTEST_SKIP() << "missing " << command;
+    const int before = list().EntryCount();
+    Open(dir.File(c.name));
+    ASSERT_EQ(list().EntryCount(), before + 3) << c.name;
+    for (int frame = 1; frame <= 3; ++frame) {
+      const int index = before + frame - 1;
+      EXPECT_EQ(list().TopCaption(index).Text, std::string(c.name) + " - frame " + std::to_string(frame));
+      EXPECT_EQ(list().EntryWidth(index), 32) << c.name;
+      EXPECT_EQ(list().EntryHeight(index), 24) << c.name;
+    }
+  }
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
+TEST_F(InputListTest, MetafilesOpenAsOneImageOfTheirSize) {
+  TWmfBuilder wmf;
+  wmf.Brush(0x0000FF);
+  wmf.Record(TWmfBuilder::kSelectObject, {0});
+  wmf.Record(TWmfBuilder::kRectangle, {40, 60, 0, 0});
+  WriteFile(dir.File("drawing.wmf"), wmf.File(60, 40, 96));
+  TEmfBuilder emf;
+  emf.Record(TEmfBuilder::kRectangle, {2, 2, 20, 20});
+  WriteFile(dir.File("drawing.emf"), emf.File(2540, 1270));
+  const struct {
+    const char* name;
+    int width;
+    int height;
+  } cases[] = {{"drawing.wmf", 60, 40}, {"drawing.emf", 96, 48}};
+  for (const auto& c : cases) {
+    Open(dir.File(c.name));
+    const int last = list().EntryCount() - 1;
+    ASSERT_EQ(list().TopCaption(last).Text, c.name);
+    EXPECT_EQ(list().EntryWidth(last), c.width) << c.name;
+    EXPECT_EQ(list().EntryHeight(last), c.height) << c.name;
+  }
+  EXPECT_TRUE(app.messages.shown.empty());
+}
+
 TEST_F(InputListTest, PastedEntryIsNumberedAndALaterOpenGivesItItsSize) {
   Paste(5, 4, Qt::red);
   Paste(6, 4, Qt::green);
@@ -336,20 +389,20 @@ TEST_F(InputListTest, ASingleImageFileThatCannotBeDecodedStillGivesAnEntry) {
 TEST_F(InputListTest, OfTwoFilesOpenedTogetherTheGoodOneLoadsAndTheBadOneIsReportedWithItsIcon) {
   const std::string good = dir.File("good.bmp");
   SaveImage(*HiddenTextImage(30, 10, 1, "hi"), good);
-  const std::string bad = dir.File("cat.wmf");  // no metafile reader is built
+  const std::string bad = dir.File("cat.vec");  // no vector-object reader is built
   WriteFile(bad, {0, 1, 2, 3});
   app.dialogs.answers.push_back(
       TFileDialogAnswer{QString::fromStdString(bad), 0, {QString::fromStdString(good)}});
   form().bt_OpenImage->click();
   ASSERT_EQ(list().EntryCount(), 2);
-  EXPECT_EQ(list().TopCaption(0).Text, "cat.wmf");
+  EXPECT_EQ(list().TopCaption(0).Text, "cat.vec");
   EXPECT_GT(list().EntryWidth(0), 0);  // the unreadable file's icon, not an empty picture
   EXPECT_EQ(list().TopCaption(1).Text, "good.bmp");
   EXPECT_EQ(list().EntryWidth(1), 30);
   EXPECT_EQ(form().Edit1->text(), QStringLiteral("hi"));  // the last, good file is shown
   ASSERT_EQ(app.messages.shown.size(), 1u);
   const QString& text = app.messages.shown[0].text;
-  EXPECT_TRUE(text.contains(QStringLiteral("cat.wmf"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("cat.vec"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("not supported"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("good.bmp"))) << text.toStdString();
 }

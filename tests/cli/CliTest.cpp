@@ -396,6 +396,25 @@ TEST_F(CliTest, EveryGifFrameIsOneImage) {
   }
 }
 
+// A video made by ffmpeg: one image a frame, its budget set on the command
+// line, the frames left out told on standard error.
+TEST_F(CliTest, EveryVideoFrameIsOneImageWithinTheBudget) {
+  if (access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "ffmpeg is missing";
+  const std::string video = dir_.File("clip.avi");
+  ASSERT_EQ(RunCommand("/usr/bin/ffmpeg -hide_banner -loglevel error -f lavfi -i "
+                       "testsrc=size=8x6:rate=10 -frames:v 3 -c:v ffv1 " + video + " 2>&1").status, 0);
+  const CliResult info = Run({"info", video});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  for (const char* line : {"Frame=3\n", "FileType=15\n", "Width=8\n", "AviDelay=100\n", "AviCodec=ffv1\n"}) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line;
+  }
+  const CliResult budget = Run({"convert", video, dir_.File("frame.png"), "--set", "AviMaxFrames=2"});
+  ASSERT_EQ(budget.exitCode, 0) << budget.err;
+  EXPECT_NE(budget.err.find("1 frames past the frame budget"), std::string::npos) << budget.err;
+  EXPECT_EQ(LoadImage(dir_.File("2_frame.png"))->Width(), 8);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("3_frame.png")));
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t count = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;

@@ -99,7 +99,8 @@ TEST(IOParamFieldsTest, ListedValuesSetBackToTheSameRecord) {
         TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
         TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl,
-        TPxIOParamGroup::Hdp, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom}) {
+        TPxIOParamGroup::Hdp, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom,
+        TPxIOParamGroup::Avi}) {
     const auto lines = ListIOParams(source, g);
     ASSERT_FALSE(lines.empty());
     TPxIOParams copy;

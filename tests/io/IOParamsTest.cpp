@@ -38,7 +38,8 @@ std::map<std::string, std::string> Listed(const TPxIOParams& p) {
         TPxIOParamGroup::Tga, TPxIOParamGroup::Pxm, TPxIOParamGroup::Jpeg2000, TPxIOParamGroup::Ps,
         TPxIOParamGroup::Pdf, TPxIOParamGroup::Ico, TPxIOParamGroup::Dcx, TPxIOParamGroup::Psd,
         TPxIOParamGroup::Exif, TPxIOParamGroup::Gps, TPxIOParamGroup::Webp, TPxIOParamGroup::Jxl,
-        TPxIOParamGroup::Hdp, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom})
+        TPxIOParamGroup::Hdp, TPxIOParamGroup::Raw, TPxIOParamGroup::Dicom,
+        TPxIOParamGroup::Avi})
     for (auto& [name, value] : ListIOParams(p, g)) all[name] = value;
   return all;
 }
@@ -75,6 +76,8 @@ const std::pair<const char*, const char*> kScalarDefaults[] = {
     {"HdpQuantization", "1"},
     {"RawPreview", "false"}, {"RawHalfSize", "false"}, {"DicomWindowCenter", "0"},
     {"DicomWindowWidth", "0"}, {"DicomFrameIndex", "0"}, {"DicomFrameCount", "0"},
+    {"AviMaxFrames", "1000"}, {"AviMaxMegabytes", "1024"}, {"AviDelay", "0"},
+    {"AviCodec", ""},
     {"ExifHasData", "false"}, {"ExifMake", ""}, {"ExifOrientation", "0"},
     {"ExifXResolution", "0"}, {"ExifYResolution", "0"}, {"ExifResolutionUnit", "0"},
     {"ExifRating", "-1"}, {"ExifExposureTime", "-1"}, {"ExifFNumber", "-1"},
@@ -279,6 +282,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.JxlDistance = 2.5;
   source.JxlEffort = 3;
   source.HdpQuantization = 40;
+  source.AviMaxFrames = 7;
+  source.AviMaxMegabytes = 64;
   // Not to be copied.
   source.FileName = "a.tif";
   source.Width = 5;
@@ -287,6 +292,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
   source.SetImageIndex(4);
   source.JpegScale = 4;
   source.GifDelay = 9;
+  source.AviDelay = 40;
+  source.AviCodec = "ffv1";
   FillMetadata(source);
 
   TPxIOParams target;
@@ -301,7 +308,8 @@ TEST(IOParamsTest, AssignCompressionInfoCopiesOnlyWriteSettings) {
         "JpegProgressive", "BmpVersion", "BmpCompression", "BmpAlpha", "PcxVersion",
         "PcxCompression", "TgaRle", "PxmPlain", "PngInterlaced", "PngFilter",
         "PngCompressionLevel", "Jpeg2000Rate", "PsCompression", "PdfCompression", "WebpLossless",
-        "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort", "HdpQuantization"}) {
+        "WebpQuality", "WebpMethod", "JxlLossless", "JxlDistance", "JxlEffort", "HdpQuantization",
+        "AviMaxFrames", "AviMaxMegabytes"}) {
     EXPECT_EQ(listed.at(name), expected.at(name)) << name;
     listed.erase(name);
   }
