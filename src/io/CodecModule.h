@@ -8,6 +8,7 @@ struct TPxCodecEntries {
   TPxCodecFunction load = nullptr;
   TPxCodecFunction save = nullptr;
   TPxPageReader readPage = nullptr;
+  TPxSequenceReader readFrames = nullptr;
 };
 
 // Where a declaration finds its codec: the module's file, beside the engine
@@ -36,4 +37,10 @@ template <const TPxCodecModule& module>
 int ReadPageFromModule(TPxCodecCall& call) {
   const TPxCodecEntries* entries = CodecModuleEntries(module, call);
   return entries ? entries->readPage(call) : 0;
+}
+
+template <const TPxCodecModule& module>
+void ReadFramesFromModule(TPxCodecCall& call, TPxFrameSink& sink) {
+  if (const TPxCodecEntries* entries = CodecModuleEntries(module, call))
+    entries->readFrames(call, sink);
 }

@@ -49,8 +49,10 @@ CliResult RunCli(const TempDirectory& dir, const std::vector<std::string>& argum
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input ? inPath.c_str() : "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::vector<std::string> all{VEILPIX_CLI};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -88,7 +90,8 @@ class CliTest : public ::testing::Test {
     SaveImage(*original_, input_);
   }
 
-  CliResult Run(const std::vector<std::string>& arguments, const std::optional<std::string>& input = std::nullopt) {
+  CliResult Run(const std::vector<std::string>& arguments,
+                const std::optional<std::string>& input = std::nullopt) {
     return RunCli(dir_, arguments, input);
   }
 
@@ -119,7 +122,8 @@ TEST_F(CliTest, KeywordFromStandardInputWhenNotATerminal) {
   const struct {
     const char* input;
     const char* keyword;
-  } cases[] = {{"\n", ""}, {"\r\n", ""}, {"line\nsecond\n", "line"}, {"no line end", "no line end"}};
+  } cases[] = {
+      {"\n", ""}, {"\r\n", ""}, {"line\nsecond\n", "line"}, {"no line end", "no line end"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     ASSERT_EQ(Run({"encrypt", input_, prompted}, std::string(c.input)).exitCode, 0);
@@ -144,7 +148,8 @@ TEST_F(CliTest, SealedImagesOpenOnlyWithTheKeyword) {
   EXPECT_NE(Run({"info", sealed}).out.find("Sealed=true\n"), std::string::npos);
   EXPECT_NE(Run({"info", input_}).out.find("Sealed=false\n"), std::string::npos);
 
-  ExpectFailure(Run({"decrypt", "-k", "Secret", sealed, opened}), 1, "wrong keyword, or the image was changed");
+  ExpectFailure(Run({"decrypt", "-k", "Secret", sealed, opened}), 1,
+                "wrong keyword, or the image was changed");
   EXPECT_FALSE(std::filesystem::exists(opened));
 
   ASSERT_EQ(Run({"decrypt", "-k", "secret", sealed, opened}).exitCode, 0);
@@ -162,7 +167,8 @@ TEST_F(CliTest, ALossySaveOfProtectedImagesNeedsAllowLossy) {
   } refused[] = {
       {{"encrypt", "-k", "k", input_, dir_.File("out.jpg")}},
       {{"encrypt", "--seal", "-k", "k", input_, dir_.File("out.gif")}},
-      {{"hide", "-t", "x", input_, dir_.File("out.pcx"), "--set", "BitsPerSample=8", "--set", "SamplesPerPixel=1"}},
+      {{"hide", "-t", "x", input_, dir_.File("out.pcx"), "--set", "BitsPerSample=8", "--set",
+        "SamplesPerPixel=1"}},
       {{"erase", input_, dir_.File("out.tif"), "--set", "TiffCompression=7"}},
       {{"decrypt", "-k", "k", input_, dir_.File("out.jpg")}},
       {{"encrypt", "-k", "k", input_, dir_.File("out.jp2"), "--set", "Jpeg2000Rate=20"}},
@@ -246,16 +252,20 @@ TEST_F(CliTest, ConvertsFromCameraRawAndEveryDicomFrame) {
   const std::string camera = dir_.File("camera.dng");
   const std::string scan = dir_.File("scan.dcm");
   WriteFile(camera, raw_test::MakeDng());
-  WriteFile(scan, dicom_test::ImageFile({.columns = 4, .rows = 2, .frames = 2, .bitsStored = 12,
-                                         .windowCenter = "100", .windowWidth = "50",
+  WriteFile(scan, dicom_test::ImageFile({.columns = 4,
+                                         .rows = 2,
+                                         .frames = 2,
+                                         .bitsStored = 12,
+                                         .windowCenter = "100",
+                                         .windowWidth = "50",
                                          .values = std::vector<int>(16, 90)}));
   const std::string cameraInfo = Run({"info", camera}).out;
   for (const char* line : {"FileType=20\n", "Width=64\n", "RawPreview=false\n"})
     EXPECT_NE(cameraInfo.find(line), std::string::npos) << cameraInfo;
   const std::string scanInfo = Run({"info", scan}).out;
-  for (const char* line : {"Frame=2\n", "FileType=28\n", "ImageCount=2\n",
-                           "DicomWindowCenter=100\n", "DicomWindowWidth=50\n",
-                           "DicomFrameCount=2\n"})
+  for (const char* line :
+       {"Frame=2\n", "FileType=28\n", "ImageCount=2\n", "DicomWindowCenter=100\n",
+        "DicomWindowWidth=50\n", "DicomFrameCount=2\n"})
     EXPECT_NE(scanInfo.find(line), std::string::npos) << scanInfo;
 
   ASSERT_EQ(Run({"convert", camera, dir_.File("camera.png")}).exitCode, 0);
@@ -268,7 +278,8 @@ TEST_F(CliTest, ConvertsFromCameraRawAndEveryDicomFrame) {
     EXPECT_EQ(frame->Scanline(0)[0], 78) << name;  // 90 in the window 75..125
   }
   EXPECT_EQ(Run({"convert", camera, dir_.File("x.png"), "--set", "RawHalfSize=true"}).exitCode, 0);
-  EXPECT_EQ(Run({"convert", camera, dir_.File("y.png"), "--set", "DicomWindowWidth=7"}).exitCode, 0);
+  EXPECT_EQ(Run({"convert", camera, dir_.File("y.png"), "--set", "DicomWindowWidth=7"}).exitCode,
+            0);
 }
 
 // The large image libraries load with the first file of their format, not
@@ -282,8 +293,8 @@ TEST_F(CliTest, ImageLibrariesLoadOnlyForTheirFormat) {
   unsetenv("LD_DEBUG");
   ASSERT_EQ(plain.exitCode, 0);
   ASSERT_EQ(dicom.exitCode, 0);
-  for (const char* library : {"libveilpix-", "libgdcm", "libraw", "libjxl", "libheif",
-                              "libopenjp2", "libjxr", "libwebp"})
+  for (const char* library : {"libveilpix-dicom", "libveilpix-video", "libgdcm", "libraw", "libjxl",
+                              "libheif", "libopenjp2", "libjxr", "libwebp", "libavcodec", "libwmf"})
     EXPECT_EQ(plain.err.find(library), std::string::npos) << library;
   for (const char* library : {"libveilpix-dicom.so", "libgdcmMSFF"})
     EXPECT_NE(dicom.err.find(library), std::string::npos) << library;
@@ -332,10 +343,10 @@ TEST_F(CliTest, HiddenTextLayoutMatchesAnIndependentImplementation) {
   const std::string text = "layout";
   ASSERT_EQ(Run({"hide", "-t", text, pillowInput, hidden}).exitCode, 0);
 
-  std::vector<std::uint8_t> expected = FromHex(
-      RunOracle("hidden_layout.py", std::to_string(width) + " " + std::to_string(height) + " " +
-                                        std::to_string(text.size()) + " " + ToHex(bgr) + " " +
-                                        ToHex(std::vector<std::uint8_t>(text.begin(), text.end()))));
+  std::vector<std::uint8_t> expected = FromHex(RunOracle(
+      "hidden_layout.py", std::to_string(width) + " " + std::to_string(height) + " " +
+                              std::to_string(text.size()) + " " + ToHex(bgr) + " " +
+                              ToHex(std::vector<std::uint8_t>(text.begin(), text.end()))));
   for (std::size_t i = 0; i + 2 < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
   EXPECT_EQ(RunOracle("rgb_pixels.py", "decode " + hidden),
             std::to_string(width) + " " + std::to_string(height) + " " + ToHex(expected) + "\n");
@@ -380,7 +391,8 @@ TEST_F(CliTest, EveryGifFrameIsOneImage) {
   file.screenHeight = 3;
   file.globalTable = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
   for (int i = 0; i < 3; ++i) {
-    file.frames.push_back(GifFrame{.left = i, .delay = 10 * i, .indices = {static_cast<std::uint8_t>(i)}});
+    file.frames.push_back(
+        GifFrame{.left = i, .delay = 10 * i, .indices = {static_cast<std::uint8_t>(i)}});
   }
   const std::string gif = dir_.File("anim.gif");
   WriteFile(gif, file.Build());
@@ -402,13 +414,18 @@ TEST_F(CliTest, EveryVideoFrameIsOneImageWithinTheBudget) {
   if (access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "ffmpeg is missing";
   const std::string video = dir_.File("clip.avi");
   ASSERT_EQ(RunCommand("/usr/bin/ffmpeg -hide_banner -loglevel error -f lavfi -i "
-                       "testsrc=size=8x6:rate=10 -frames:v 3 -c:v ffv1 " + video + " 2>&1").status, 0);
+                       "testsrc=size=8x6:rate=10 -frames:v 3 -c:v ffv1 " +
+                       video + " 2>&1")
+                .status,
+            0);
   const CliResult info = Run({"info", video});
   ASSERT_EQ(info.exitCode, 0) << info.err;
-  for (const char* line : {"Frame=3\n", "FileType=15\n", "Width=8\n", "AviDelay=100\n", "AviCodec=ffv1\n"}) {
+  for (const char* line :
+       {"Frame=3\n", "FileType=15\n", "Width=8\n", "AviDelay=100\n", "AviCodec=ffv1\n"}) {
     EXPECT_NE(info.out.find(line), std::string::npos) << line;
   }
-  const CliResult budget = Run({"convert", video, dir_.File("frame.png"), "--set", "AviMaxFrames=2"});
+  const CliResult budget =
+      Run({"convert", video, dir_.File("frame.png"), "--set", "AviMaxFrames=2"});
   ASSERT_EQ(budget.exitCode, 0) << budget.err;
   EXPECT_NE(budget.err.find("1 frames past the frame budget"), std::string::npos) << budget.err;
   EXPECT_EQ(LoadImage(dir_.File("2_frame.png"))->Width(), 8);
@@ -417,7 +434,8 @@ TEST_F(CliTest, EveryVideoFrameIsOneImageWithinTheBudget) {
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
   return count;
 }
 
@@ -426,7 +444,8 @@ TEST_F(CliTest, PdfAndPostScriptNamesGetOnePagePerImageInOneFile) {
   file.screenWidth = 4;
   file.screenHeight = 3;
   file.globalTable = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-  for (int i = 0; i < 3; ++i) file.frames.push_back(GifFrame{.indices = {static_cast<std::uint8_t>(i)}});
+  for (int i = 0; i < 3; ++i)
+    file.frames.push_back(GifFrame{.indices = {static_cast<std::uint8_t>(i)}});
   const std::string gif = dir_.File("anim.gif");
   WriteFile(gif, file.Build());
   ASSERT_EQ(Run({"convert", gif, dir_.File("list.pdf")}).exitCode, 0);
@@ -441,11 +460,12 @@ TEST_F(CliTest, PdfAndPostScriptNamesGetOnePagePerImageInOneFile) {
 
 TEST_F(CliTest, ProtectedPagesMustBeLosslessUnlessLossIsAllowed) {
   EXPECT_EQ(Run({"encrypt", "-k", "k", input_, dir_.File("enc.pdf")}).exitCode, 0);
-  ExpectFailure(Run({"encrypt", "-k", "k", "--set", "PdfCompression=1", input_, dir_.File("dct.pdf")}), 1,
-                "dct.pdf");
+  ExpectFailure(
+      Run({"encrypt", "-k", "k", "--set", "PdfCompression=1", input_, dir_.File("dct.pdf")}), 1,
+      "dct.pdf");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("dct.pdf")));
-  const CliResult allowed =
-      Run({"encrypt", "-k", "k", "--allow-lossy", "--set", "PsCompression=1", input_, dir_.File("dct.ps")});
+  const CliResult allowed = Run({"encrypt", "-k", "k", "--allow-lossy", "--set", "PsCompression=1",
+                                 input_, dir_.File("dct.ps")});
   EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
   EXPECT_NE(ReadFile(dir_.File("dct.ps")).find("/DCTDecode VeilpixImage"), std::string::npos);
 }
@@ -542,12 +562,18 @@ TEST_F(CliTest, EveryTargaPixmapAndWirelessBitmapExtensionConvertsAndShowsInfo) 
     const char* field;  // a line of the format's own fields, or ""
     bool keepsColour;
   } cases[] = {
-      {"tga", "tga", ftTGA, "TgaRle=true\n", true},     {"targa", "targa", ftTGA, "TgaRle=true\n", true},
-      {"vda", "vda", ftTGA, "TgaRle=true\n", true},     {"icb", "icb", ftTGA, "TgaRle=true\n", true},
-      {"vst", "vst", ftTGA, "TgaRle=true\n", true},     {"pix", "pix", ftTGA, "TgaRle=true\n", true},
-      {"win", "tga", ftTGA, "TgaRle=true\n", true},     {"pxm", "pxm", ftPXM, "PxmPlain=false\n", true},
-      {"ppm", "ppm", ftPXM, "PxmPlain=false\n", true},  {"pgm", "pgm", ftPXM, "PxmPlain=false\n", true},
-      {"pbm", "pbm", ftPXM, "PxmPlain=false\n", true},  {"pam", "ppm", ftPXM, "PxmPlain=false\n", true},
+      {"tga", "tga", ftTGA, "TgaRle=true\n", true},
+      {"targa", "targa", ftTGA, "TgaRle=true\n", true},
+      {"vda", "vda", ftTGA, "TgaRle=true\n", true},
+      {"icb", "icb", ftTGA, "TgaRle=true\n", true},
+      {"vst", "vst", ftTGA, "TgaRle=true\n", true},
+      {"pix", "pix", ftTGA, "TgaRle=true\n", true},
+      {"win", "tga", ftTGA, "TgaRle=true\n", true},
+      {"pxm", "pxm", ftPXM, "PxmPlain=false\n", true},
+      {"ppm", "ppm", ftPXM, "PxmPlain=false\n", true},
+      {"pgm", "pgm", ftPXM, "PxmPlain=false\n", true},
+      {"pbm", "pbm", ftPXM, "PxmPlain=false\n", true},
+      {"pam", "ppm", ftPXM, "PxmPlain=false\n", true},
       {"wbmp", "wbmp", ftWBMP, "", false},
   };
   for (const auto& c : cases) {
@@ -559,7 +585,8 @@ TEST_F(CliTest, EveryTargaPixmapAndWirelessBitmapExtensionConvertsAndShowsInfo) 
     std::filesystem::copy_file(converted, read);
     const CliResult info = Run({"info", read});
     ASSERT_EQ(info.exitCode, 0) << info.err;
-    EXPECT_NE(info.out.find("FileType=" + std::to_string(c.fileType) + "\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("FileType=" + std::to_string(c.fileType) + "\n"), std::string::npos)
+        << info.out;
     EXPECT_NE(info.out.find("Width=24\nHeight=10\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find(c.field), std::string::npos) << info.out;
     const std::string back = dir_.File(std::string("back_") + c.extension + ".bmp");
@@ -658,7 +685,8 @@ TEST_F(CliTest, AWriteThatFailsPrintsTheSystemsReason) {
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldSignal);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "veilpix-cli: error: cannot write " + output + ": " + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(result.err,
+            "veilpix-cli: error: cannot write " + output + ": " + std::strerror(EFBIG) + "\n");
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 

@@ -1,10 +1,9 @@
-#include "io/CodecModule.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "bitmap/Bitmap.h"
+#include "io/CodecModule.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
 #include "io/Stream.h"

@@ -25,7 +25,8 @@ constexpr TPxFormatProbe kProbes[] = {{33, IsJxl}};
 // images keep their bytes, and only in the lossless mode.
 std::string JxlLossReason(const TPxIOParams& params, const TPxBitmap& image) {
   if (!params.JxlLossless) return "lossy JPEG XL changes pixel bytes";
-  if (image.PixelFormat() != px24RGB) return "the JPEG XL format reads back every image as 8-bit colour";
+  if (image.PixelFormat() != px24RGB)
+    return "the JPEG XL format reads back every image as 8-bit colour";
   return {};
 }
 

@@ -4,7 +4,7 @@
 
 #include "base/Endian.h"
 #include "codecs/metafile/Metafile.h"
-#include "io/CodecCall.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 
 namespace {
@@ -20,9 +20,7 @@ constexpr std::uint32_t kEmfHeaderRecordType = 1;
 constexpr std::size_t kEmfSignatureOffset = 40;
 constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 
-void LoadMetafile(TPxCodecCall& call) {
-  ReadWmfStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
-}
+constexpr TPxCodecModule kMetafileModule = {"libveilpix-wmf.so", "veilpix_wmf_codec"};
 
 void LoadEnhancedMetafile(TPxCodecCall& call) {
   ReadEmfStream(call.stream, call.bitmap, call.params, call.sizeLimit, call.progress);
@@ -55,7 +53,7 @@ extern const TPxFormatDeclaration kMetafileFormat = {.id = ftWMF,
                                                      .fullName = "Windows Metafile",
                                                      .extensions = "WMF",
                                                      .reads = true,
-                                                     .load = LoadMetafile,
+                                                     .load = LoadFromModule<kMetafileModule>,
                                                      .probes = kMetafileProbes};
 extern const TPxFormatDeclaration kEnhancedMetafileFormat = {
     .id = ftEMF,

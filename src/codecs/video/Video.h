@@ -9,7 +9,3 @@
 // AviMaxMegabytes) are counted, not decoded. Failure sets Aborting with the
 // library's reason.
 void ReadVideoStream(TPxCodecCall& call, TPxFrameSink& sink);
-
-// Whether the library's own messages also go to standard error; off by
-// default (they are kept for failure reasons only).
-void SetVideoLibraryLog(bool on);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "codecs/video/Video.h"
+#include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 #include "io/IOParams.h"
 #include "io/IOProgress.h"
@@ -15,6 +15,8 @@ using namespace std::string_view_literals;
 constexpr auto kRiffSignature = "RIFF"sv;
 constexpr auto kAviSignature = "AVI "sv;
 constexpr std::size_t kAviTypeOffset = 8;
+
+constexpr TPxCodecModule kModule = {"libveilpix-video.so", "veilpix_video_codec"};
 
 // Keeps the frame the record's image index names and stops there.
 class TFrameAt : public TPxFrameSink {
@@ -37,7 +39,7 @@ void LoadFrame(TPxCodecCall& call) {
     return;
   }
   TFrameAt sink(wanted);
-  ReadVideoStream(call, sink);
+  ReadFramesFromModule<kModule>(call, sink);
   if (call.progress.IsAborting() || sink.Found()) return;
   call.progress.Fail("Video: frame " + std::to_string(wanted + 1) + " is not among the " +
                      std::to_string(sink.Seen()) + " frames read");
@@ -60,4 +62,4 @@ extern const TPxFormatDeclaration kVideoFormat = {.id = ftAVI,
                                                   .load = LoadFrame,
                                                   .probes = kVideoProbes,
                                                   .frames = TPxFrameLoad::sequence,
-                                                  .readFrames = ReadVideoStream};
+                                                  .readFrames = ReadFramesFromModule<kModule>};

@@ -1,9 +1,8 @@
 #include "codecs/video/VideoLibrary.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
-#include <cstdio>
+#include <cstdio>  // SEEK_SET, SEEK_CUR, SEEK_END
 #include <mutex>
 
 #include "codecs/video/Video.h"
@@ -22,7 +21,6 @@ constexpr int kMaxStreams = 32;
 constexpr int kLineBytes = 1024;
 
 thread_local VideoMessages* tMessages = nullptr;
-std::atomic<bool> gLogToTerminal{false};
 
 VideoStreamPlace& PlaceOf(void* data) { return *static_cast<VideoStreamPlace*>(data); }
 
@@ -30,7 +28,8 @@ int ReadBytes(void* data, std::uint8_t* buffer, int n) {
   VideoStreamPlace& place = PlaceOf(data);
   const std::int64_t left = place.start + place.length - place.stream->Position();
   if (left <= 0 || n <= 0) return AVERROR_EOF;
-  const std::size_t got = place.stream->Read(buffer, static_cast<std::size_t>(std::min<std::int64_t>(n, left)));
+  const std::size_t got =
+      place.stream->Read(buffer, static_cast<std::size_t>(std::min<std::int64_t>(n, left)));
   return got == 0 ? AVERROR_EOF : static_cast<int>(got);
 }
 
@@ -39,9 +38,12 @@ std::int64_t SeekTo(void* data, std::int64_t offset, int whence) {
   whence &= ~AVSEEK_FORCE;
   if (whence == AVSEEK_SIZE) return place.length;
   std::int64_t to = offset;
-  if (whence == SEEK_CUR) to += place.stream->Position() - place.start;
-  else if (whence == SEEK_END) to += place.length;
-  else if (whence != SEEK_SET) return AVERROR(EINVAL);
+  if (whence == SEEK_CUR)
+    to += place.stream->Position() - place.start;
+  else if (whence == SEEK_END)
+    to += place.length;
+  else if (whence != SEEK_SET)
+    return AVERROR(EINVAL);
   if (to < 0 || to > place.length || !place.stream->Seek(place.start + to)) return AVERROR(EIO);
   return to;
 }
@@ -52,12 +54,11 @@ int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**
 }
 
 void LogLine(void* object, int level, const char* format, va_list arguments) {
-  if (level > AV_LOG_ERROR && !(gLogToTerminal && level <= AV_LOG_WARNING)) return;
+  if (level > AV_LOG_ERROR) return;
   char line[kLineBytes];
   int prefix = 1;
   av_log_format_line2(object, level, format, arguments, line, sizeof line, &prefix);
-  if (level <= AV_LOG_ERROR) KeepVideoMessage(line);
-  if (gLogToTerminal && level <= AV_LOG_WARNING) std::fputs(line, stderr);
+  KeepVideoMessage(line);
 }
 
 void InstallLog() {
@@ -76,12 +77,6 @@ void KeepVideoMessage(const std::string& message) {
   std::string text = message;
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   tMessages->error_ = text;
-}
-
-void SetVideoLibraryLog(bool on) {
-  InstallLog();
-  gLogToTerminal = on;
-  av_log_set_level(on ? AV_LOG_WARNING : AV_LOG_ERROR);
 }
 
 VideoMessages::VideoMessages() : outer_(tMessages) {

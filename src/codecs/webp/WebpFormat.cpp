@@ -26,7 +26,8 @@ constexpr TPxFormatProbe kProbes[] = {{30, IsWebp}};
 // only in the lossless mode.
 std::string WebpLossReason(const TPxIOParams& params, const TPxBitmap& image) {
   if (!params.WebpLossless) return "lossy WebP changes pixel bytes";
-  if (image.PixelFormat() != px24RGB) return "the WebP format reads back every image as 8-bit colour";
+  if (image.PixelFormat() != px24RGB)
+    return "the WebP format reads back every image as 8-bit colour";
   return {};
 }
 
