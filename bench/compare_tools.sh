@@ -4,11 +4,14 @@
 # veilpix_bench_files, and prints each pair's mean times and their ratio.
 # Usage: bench/compare_tools.sh [BUILD_DIR [ROWS]]   (default build/release)
 # ROWS, an extended regular expression, keeps only the rows whose name it
-# matches, for example 'vs-convert' or '^tiff-load'.
+# matches, for example 'vs-convert' or '^tiff-load'; the input files the
+# other tools write are made only for the rows kept (bench/compare_inputs.sh).
 set -euo pipefail
 
 build=$(realpath "${1:-build/release}")
 rows=${2:-}
+# shellcheck source=bench/compare_inputs.sh
+source "$(dirname "$(realpath "$0")")/compare_inputs.sh"
 cli=$build/src/cli/veilpix-cli
 files=$build/bench/veilpix_bench_files
 magick=/usr/bin/convert
@@ -40,22 +43,17 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 "$files" .
-# The synthetic picture and the photograph-like corpus, without and with
-# the horizontal predictor.
-for picture in photo soft1 soft2; do
-  tiffcp -c lzw $picture.tif ${picture}_lzw.tif
-  tiffcp -c lzw:2 $picture.tif ${picture}_lzwp.tif
-done
-tiffcp -c g4 page.tif page_g4.tif
 
 printf '%-28s %10s %10s %8s\n' comparison "ours (s)" "theirs (s)" ratio
 
 # compare NAME OUT1 OUT2 OURS THEIRS [RUNS]: times both commands, each
-# writing a new file (OUT1, OUT2) on every run, and prints the means and
-# their ratio; nothing for a row that ROWS leaves out.
+# writing a new file (OUT1, OUT2) on every run, after preparing the input
+# files they read, and prints the means and their ratio; nothing for a row
+# that ROWS leaves out.
 compare() {
   local name=$1 out1=$2 out2=$3 ours=$4 theirs=$5 runs=${6:-10}
   [[ -z $rows || $name =~ $rows ]] || return 0
+  prepare_inputs "$out1" "$out2" "$ours" "$theirs"
   hyperfine -N --style none --warmup 2 --runs "$runs" --prepare "rm -f $out1 $out2" \
     --export-json "$name.json" "$ours" "$theirs" > /dev/null
   python3 - "$name" "$name.json" <<'PY'
@@ -65,6 +63,8 @@ print(f"{sys.argv[1]:<28} {ours:10.4f} {theirs:10.4f} {ours / theirs:8.2f}")
 PY
 }
 
+# The synthetic picture and the photograph-like corpus, LZW without and with
+# the horizontal predictor, and the page in G4.
 compare tiff-lzw-predictor-save o1.tif o2.tif \
   "$cli convert --set TiffCompression=5 photo.tif o1.tif" "tiffcp -c lzw:2 photo.tif o2.tif"
 for input in photo_lzw photo_lzwp soft1_lzw soft1_lzwp soft2_lzw soft2_lzwp page_g4; do
@@ -72,17 +72,15 @@ for input in photo_lzw photo_lzwp soft1_lzw soft1_lzwp soft2_lzw soft2_lzwp page
     "$cli convert --set TiffCompression=0 $input.tif r1.tif" "tiffcp -c none $input.tif r2.tif"
 done
 compare gif-save g1.gif g2.gif "$cli convert palette.bmp g1.gif" "$magick palette.bmp g2.gif"
-# The preparation before every run of either side removed g1.gif: write it again.
-"$cli" convert palette.bmp g1.gif
+# The preparation before every run of either side removed g1.gif: the load
+# writes it again.
 compare gif-load b1.bmp b2.bmp "$cli convert g1.gif b1.bmp" "$magick g1.gif b2.bmp"
 
 # Targa (run-length encoded on both sides) and binary PPM of the 6000 x 4000
 # picture: saved from the TIFF, then loaded into BMP.
 compare tga-save s1.tga s2.tga "$cli convert photo.tif s1.tga" "$magick photo.tif -compress RLE s2.tga"
-"$cli" convert photo.tif photo.tga
 compare tga-load l1.bmp l2.bmp "$cli convert photo.tga l1.bmp" "$magick photo.tga l2.bmp"
 compare ppm-save s1.ppm s2.ppm "$cli convert photo.tif s1.ppm" "$magick photo.tif s2.ppm"
-"$cli" convert photo.tif photo.ppm
 compare ppm-load l1.bmp l2.bmp "$cli convert photo.ppm l1.bmp" "$magick photo.ppm l2.bmp"
 
 # The protecting commands against convert of the same file: what the road
@@ -109,8 +107,6 @@ compare gif-1500-frames-info m1 m2 \
 # JPEG 2000 and HD Photo of a 4000 x 3000 photograph-like picture, lossless,
 # against the libraries' own tools (OpenJPEG's with its default single
 # thread and with both cores, as ours uses every core).
-opj_compress -i soft2.bmp -o soft2.jp2 > /dev/null
-JxrEncApp -i soft2.bmp -o soft2.wdp > /dev/null
 compare jp2-save o1.jp2 o2.jp2 "$cli convert soft2.bmp o1.jp2" "opj_compress -i soft2.bmp -o o2.jp2" 3
 compare jp2-save-2-threads o1.jp2 o2.jp2 \
   "$cli convert soft2.bmp o1.jp2" "opj_compress -threads 2 -i soft2.bmp -o o2.jp2" 3
@@ -123,13 +119,6 @@ compare jp2-load-2-threads r1.bmp r2.bmp \
 # djxl, which writes no BMP; PNG for heif-convert, which writes neither).
 # Threads as ours: the WebP encoder on one, its decoder with its filter
 # thread (dwebp -mt), libjxl on every core as cjxl and djxl by default.
-"$cli" convert soft2.tif soft2.png
-cwebp -quiet -lossless soft2.png -o soft2_lossless.webp
-cwebp -quiet soft2.png -o soft2_lossy.webp
-heif-enc soft2.png -o soft2.heic > /dev/null
-heif-enc -A soft2.png -o soft2.avif > /dev/null
-cjxl soft2.png soft2_lossless.jxl -d 0 2> /dev/null
-cjxl soft2.png soft2_lossy.jxl -d 1 2> /dev/null
 compare webp-save-lossless w1.webp w2.webp \
   "$cli convert soft2.png w1.webp" "cwebp -quiet -lossless -exact soft2.png -o w2.webp" 3
 compare webp-save-lossy w1.webp w2.webp \
@@ -158,13 +147,6 @@ compare raw-load r1.ppm camera.dng.ppm "$cli convert camera.dng r1.ppm" "dcraw_e
 
 # DICOM: 4000 x 3000 12-bit gray, uncompressed and JPEG-LS, loaded with its
 # stored values into a 16-bit PGM, against GDCM's own converter.
-python3 -c "
-import sys
-row = bytes(b for x in range(4000) for b in (x % 256, (x >> 8) & 15))
-sys.stdout.buffer.write(b''.join(row[2 * (y % 7):] + row[:2 * (y % 7)] for y in range(3000)))
-" > scan.raw
-gdcmimg -i scan.raw -o scan.dcm --size 4000,3000 --depth 16 --pf 16,12,11 > /dev/null
-gdcmconv --jpegls scan.dcm scan_ls.dcm
 compare dicom-load d1.pgm d2.pgm "$cli convert --native scan.dcm d1.pgm" "gdcmimg -i scan.dcm -o d2.pgm" 5
 # gdcmimg writes no PNM from compressed data: GDCM's decoding is timed by
 # gdcmconv writing the frames uncompressed.
