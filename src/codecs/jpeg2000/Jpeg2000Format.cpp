@@ -1,7 +1,6 @@
 // The JPEG 2000 formats: a JP2 file and a bare code stream.
 #include <string_view>
 
-#include "codecs/jpeg2000/Jpeg2000.h"
 #include "io/CodecModule.h"
 #include "io/FormatDeclaration.h"
 #include "io/IOParams.h"
