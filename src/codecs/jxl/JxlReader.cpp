@@ -29,7 +29,8 @@ bool IsSrgb(const JxlColorEncoding& encoding) {
   return encoding.white_point == JXL_WHITE_POINT_D65 &&
          encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB &&
          (encoding.color_space == JXL_COLOR_SPACE_GRAY ||
-          (encoding.color_space == JXL_COLOR_SPACE_RGB && encoding.primaries == JXL_PRIMARIES_SRGB));
+          (encoding.color_space == JXL_COLOR_SPACE_RGB &&
+           encoding.primaries == JXL_PRIMARIES_SRGB));
 }
 
 struct DecoderDeleter {
@@ -130,12 +131,13 @@ bool JxlReader::TakeBasicInfo() {
   params_.BitsPerSample = static_cast<int>(info.bits_per_sample);
   params_.SamplesPerPixel = layout_.Samples();
   params_.SetImageCount(1);
-  format_ = {static_cast<std::uint32_t>(layout_.Samples()), words ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
-             JXL_LITTLE_ENDIAN, 0};
-  if (!CheckDecodedSize(info.xsize, info.ysize, 4 * layout_.bytesPerSample, data_.size(),
-                        progress_, kFormat))
+  format_ = {static_cast<std::uint32_t>(layout_.Samples()),
+             words ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_LITTLE_ENDIAN, 0};
+  if (!CheckDecodedSize(info.xsize, info.ysize, 4 * layout_.bytesPerSample, data_.size(), progress_,
+                        kFormat))
     return false;
-  budget_->SetCeiling(kLibraryBaseBytes + std::size_t{info.xsize} * info.ysize * kLibraryBytesPerPixel);
+  budget_->SetCeiling(kLibraryBaseBytes +
+                      std::size_t{info.xsize} * info.ysize * kLibraryBytesPerPixel);
   return true;
 }
 

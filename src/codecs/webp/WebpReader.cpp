@@ -153,7 +153,8 @@ bool WebpReader::Decode(WebPDecoderConfig& config, std::uint8_t* out, std::size_
 // The animation's canvas after its first frame.
 void WebpReader::DecodeFirstFrame() {
   WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) return progress_.Fail("WebP: the library cannot start");
+  if (!WebPAnimDecoderOptionsInit(&options))
+    return progress_.Fail("WebP: the library cannot start");
   options.color_mode = MODE_BGRA;
   const WebPData whole{data_.data(), data_.size()};
   const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(
