@@ -62,7 +62,7 @@ class HeifReader {
   TPxBitmap& bitmap_;
   TPxIOParams& params_;
   TPxIOProgress& progress_;
-  std::vector<std::uint8_t> data_;  // read by the context: declared before it
+  TPxStreamBlock data_;  // read by the context: declared before it
   std::unique_ptr<heif_context, ContextDeleter> context_;
   std::unique_ptr<heif_image_handle, HandleDeleter> handle_;
   int bits_ = kByteBits;
@@ -74,8 +74,8 @@ bool HeifReader::Open() {
     progress_.Fail("HEIF: the library cannot start");
     return false;
   }
-  if (!Succeeded(heif_context_read_from_memory_without_copy(context_.get(), data_.data(),
-                                                            data_.size(), nullptr)))
+  if (!Succeeded(heif_context_read_from_memory_without_copy(context_.get(), data_.bytes.get(),
+                                                            data_.length, nullptr)))
     return false;
   heif_image_handle* handle = nullptr;
   if (!Succeeded(heif_context_get_primary_image_handle(context_.get(), &handle))) return false;
@@ -100,7 +100,7 @@ bool HeifReader::CheckSize() {
   return CheckDecodedSize(static_cast<std::uint64_t>(std::max(width, 0)),
                           static_cast<std::uint64_t>(std::max(height, 0)),
                           static_cast<unsigned>(params_.SamplesPerPixel) * sampleBytes,
-                          data_.size(), progress_, kFormat);
+                          data_.length, progress_, kFormat);
 }
 
 void HeifReader::ReadProfile() {
