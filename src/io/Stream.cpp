@@ -9,6 +9,20 @@ std::int64_t TPxStream::Readable(std::int64_t sizeLimit) const {
   return sizeLimit > 0 ? std::min(rest, sizeLimit) : rest;
 }
 
+TPxStreamBlock ReadRest(TPxStream& stream, std::int64_t sizeLimit) {
+  TPxStreamBlock block;
+  block.length = static_cast<std::size_t>(stream.Readable(sizeLimit));
+  if (block.length == 0) return block;
+  block.bytes.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(block.length)));
+  if (block.bytes == nullptr) {
+    block.failure = TPxStreamBlock::Failure::OutOfMemory;
+  } else if (!stream.ReadExact(block.bytes.get(), block.length)) {
+    block.bytes.reset();
+    block.failure = TPxStreamBlock::Failure::ShortRead;
+  }
+  return block;
+}
+
 std::size_t TPxMemoryStream::Read(void* buffer, std::size_t n) {
   const std::size_t count = std::min(n, data_.size() - std::min(pos_, data_.size()));
   if (count > 0) std::memcpy(buffer, data_.data() + pos_, count);

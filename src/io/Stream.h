@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LargeBlocks.h"
+
 // A seekable byte stream; codecs work at its current position.
 class TPxStream {
  public:
@@ -29,6 +31,18 @@ class TPxStream {
   // no write failed.
   virtual std::string WriteError() const = 0;
 };
+
+// What ReadRest took from a stream, or why it could not.
+struct TPxStreamBlock {
+  enum class Failure { None, OutOfMemory, ShortRead };
+  TPxLargeBytes bytes;     // null when there are none
+  std::size_t length = 0;  // on failure, the bytes asked for
+  Failure failure = Failure::None;
+};
+
+// Reads what a reader may take from the stream's position (see Readable)
+// into one block; the block is not cleared before.
+TPxStreamBlock ReadRest(TPxStream& stream, std::int64_t sizeLimit);
 
 // A stream over a growable block of memory.
 class TPxMemoryStream : public TPxStream {

@@ -1,7 +1,6 @@
 #include "codecs/common/CompressedInput.h"
 
 #include <algorithm>
-#include <new>
 #include <string>
 
 namespace {
@@ -13,21 +12,15 @@ constexpr std::uint64_t kAlwaysAllowedBytes = std::uint64_t{64} << 20;
 
 }  // namespace
 
-bool ReadCompressedImage(TPxStream& stream, std::int64_t sizeLimit, std::vector<std::uint8_t>& data,
+bool ReadCompressedImage(TPxStream& stream, std::int64_t sizeLimit, TPxStreamBlock& data,
                          TPxIOProgress& progress, std::string_view format) {
-  const std::int64_t length = stream.Readable(sizeLimit);
-  try {
-    data.resize(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc&) {
+  data = ReadRest(stream, sizeLimit);
+  if (data.failure == TPxStreamBlock::Failure::OutOfMemory)
     progress.Fail(std::string(format) + ": not enough memory for the file's " +
-                  std::to_string(length) + " bytes");
-    return false;
-  }
-  if (!stream.ReadExact(data.data(), data.size())) {
+                  std::to_string(data.length) + " bytes");
+  else if (data.failure == TPxStreamBlock::Failure::ShortRead)
     progress.Fail(std::string(format) + ": the file cannot be read to its end");
-    return false;
-  }
-  return true;
+  return data.failure == TPxStreamBlock::Failure::None;
 }
 
 bool PlausibleDecodedSize(std::uint64_t width, std::uint64_t height, unsigned bytesPerPixel,

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "io/IOProgress.h"
 #include "io/Stream.h"
@@ -11,7 +10,7 @@
 // of the stream from its position, or `sizeLimit` bytes of it when that is
 // given (> 0). Failure sets Aborting with a reason that starts with
 // `format`.
-bool ReadCompressedImage(TPxStream& stream, std::int64_t sizeLimit, std::vector<std::uint8_t>& data,
+bool ReadCompressedImage(TPxStream& stream, std::int64_t sizeLimit, TPxStreamBlock& data,
                          TPxIOProgress& progress, std::string_view format);
 
 // Whether `dataBytes` of compressed data may decode to a width × height

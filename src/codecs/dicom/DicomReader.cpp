@@ -250,11 +250,11 @@ class DicomReader {
 
 bool DicomReader::LoadFile() {
   if (length_ > kMaxFileBytes) return Fail("the file is too large");
-  const auto bytes = static_cast<std::size_t>(length_);
-  file_.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(std::max<std::size_t>(bytes, 1))));
-  if (file_ == nullptr) return Fail("not enough memory");
-  if (!stream_.ReadExact(file_.get(), bytes)) return Fail("the file cannot be read");
-  const std::string refusal = CheckDicomElements({file_.get(), bytes}, stated_);
+  TPxStreamBlock file = ReadRest(stream_, length_);
+  if (file.failure == TPxStreamBlock::Failure::OutOfMemory) return Fail("not enough memory");
+  if (file.failure == TPxStreamBlock::Failure::ShortRead) return Fail("the file cannot be read");
+  file_ = std::move(file.bytes);
+  const std::string refusal = CheckDicomElements({file_.get(), file.length}, stated_);
   if (!refusal.empty()) return Fail(refusal);
   if (!facts_.Map(sizeof(ChildFacts))) return Fail("not enough memory");
   new (facts_.Data()) ChildFacts{};

@@ -3,7 +3,6 @@
 // into memory shared with this process.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -161,10 +160,10 @@ class HdPhotoReader {
 };
 
 bool HdPhotoReader::ReadFile() {
-  const auto bytes = static_cast<std::size_t>(length_);
-  file_.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(std::max<std::size_t>(bytes, 1))));
-  if (file_ == nullptr) return Fail(WMP_errOutOfMemory);
-  if (!stream_.ReadExact(file_.get(), bytes)) return Fail(WMP_errFileIO);
+  TPxStreamBlock file = ReadRest(stream_, length_);
+  if (file.failure == TPxStreamBlock::Failure::OutOfMemory) return Fail(WMP_errOutOfMemory);
+  if (file.failure == TPxStreamBlock::Failure::ShortRead) return Fail(WMP_errFileIO);
+  file_ = std::move(file.bytes);
   if (!facts_.Map(sizeof(HeaderFacts))) return Fail(WMP_errOutOfMemory);
   new (facts_.Data()) HeaderFacts{};
   return true;

@@ -50,7 +50,7 @@ class HeifReader {
     if (error.code == heif_error_Ok) return true;
     progress_.Fail(std::string(kFormat) + ": " +
                    (error.message != nullptr && *error.message != '\0' ? error.message
-                                                                        : "the file is damaged"));
+                                                                       : "the file is damaged"));
     return false;
   }
   bool Open();
@@ -62,7 +62,7 @@ class HeifReader {
   TPxBitmap& bitmap_;
   TPxIOParams& params_;
   TPxIOProgress& progress_;
-  std::vector<std::uint8_t> data_;  // read by the context: declared before it
+  TPxStreamBlock data_;  // read by the context: declared before it
   std::unique_ptr<heif_context, ContextDeleter> context_;
   std::unique_ptr<heif_image_handle, HandleDeleter> handle_;
   int bits_ = kByteBits;
@@ -74,8 +74,8 @@ bool HeifReader::Open() {
     progress_.Fail("HEIF: the library cannot start");
     return false;
   }
-  if (!Succeeded(heif_context_read_from_memory_without_copy(context_.get(), data_.data(),
-                                                            data_.size(), nullptr)))
+  if (!Succeeded(heif_context_read_from_memory_without_copy(context_.get(), data_.bytes.get(),
+                                                            data_.length, nullptr)))
     return false;
   heif_image_handle* handle = nullptr;
   if (!Succeeded(heif_context_get_primary_image_handle(context_.get(), &handle))) return false;
@@ -99,8 +99,8 @@ bool HeifReader::CheckSize() {
   const unsigned sampleBytes = bits_ > kByteBits ? kWordBytes : 1;
   return CheckDecodedSize(static_cast<std::uint64_t>(std::max(width, 0)),
                           static_cast<std::uint64_t>(std::max(height, 0)),
-                          static_cast<unsigned>(params_.SamplesPerPixel) * sampleBytes, data_.size(),
-                          progress_, kFormat);
+                          static_cast<unsigned>(params_.SamplesPerPixel) * sampleBytes,
+                          data_.length, progress_, kFormat);
 }
 
 void HeifReader::ReadProfile() {
@@ -125,8 +125,8 @@ void HeifReader::Decode() {
   if (options == nullptr) return progress_.Fail("HEIF: the library cannot start");
   options->convert_hdr_to_8bit = words ? 0 : 1;
   heif_image* decoded = nullptr;
-  if (!Succeeded(heif_decode_image(handle_.get(), &decoded, heif_colorspace_RGB, chroma,
-                                   options.get())))
+  if (!Succeeded(
+          heif_decode_image(handle_.get(), &decoded, heif_colorspace_RGB, chroma, options.get())))
     return;
   const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
   Store(*image, words);
@@ -139,17 +139,20 @@ void HeifReader::Store(const heif_image& image, bool words) {
       .height = heif_image_get_height(&image, heif_channel_interleaved),
       .alpha = params_.SamplesPerPixel == 4,
       .bytesPerSample = words ? kWordBytes : 1,
-      .significantBits = words ? heif_image_get_bits_per_pixel_range(&image, heif_channel_interleaved)
-                               : kByteBits};
+      .significantBits = words
+                             ? heif_image_get_bits_per_pixel_range(&image, heif_channel_interleaved)
+                             : kByteBits};
   int stride = 0;
-  const std::uint8_t* plane = heif_image_get_plane_readonly(&image, heif_channel_interleaved, &stride);
+  const std::uint8_t* plane =
+      heif_image_get_plane_readonly(&image, heif_channel_interleaved, &stride);
   if (plane == nullptr || layout.width <= 0 || layout.height <= 0 ||
       static_cast<std::size_t>(stride) < layout.RowBytes() || layout.significantBits < kByteBits ||
       layout.significantBits > 16)
     return progress_.Fail("HEIF: the library gave no usable picture");
   params_.Width = layout.width;
   params_.Height = layout.height;
-  if (!AllocateFor(layout, bitmap_)) return progress_.FailAllocation(kFormat, layout.width, layout.height);
+  if (!AllocateFor(layout, bitmap_))
+    return progress_.FailAllocation(kFormat, layout.width, layout.height);
   StoreInterleavedRows(plane, static_cast<std::size_t>(stride), layout, bitmap_, progress_);
 }
 

@@ -29,7 +29,8 @@ bool IsSrgb(const JxlColorEncoding& encoding) {
   return encoding.white_point == JXL_WHITE_POINT_D65 &&
          encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB &&
          (encoding.color_space == JXL_COLOR_SPACE_GRAY ||
-          (encoding.color_space == JXL_COLOR_SPACE_RGB && encoding.primaries == JXL_PRIMARIES_SRGB));
+          (encoding.color_space == JXL_COLOR_SPACE_RGB &&
+           encoding.primaries == JXL_PRIMARIES_SRGB));
 }
 
 struct DecoderDeleter {
@@ -52,7 +53,7 @@ class JxlReader {
             JXL_DEC_SUCCESS ||
         JxlDecoderSubscribeEvents(decoder_.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
                                                       JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetInput(decoder_.get(), data_.data(), data_.size()) != JXL_DEC_SUCCESS)
+        JxlDecoderSetInput(decoder_.get(), data_.bytes.get(), data_.length) != JXL_DEC_SUCCESS)
       return progress_.Fail("JPEG XL: the library cannot start");
     JxlDecoderCloseInput(decoder_.get());
     params_.InputIccProfile.Clear();
@@ -72,7 +73,7 @@ class JxlReader {
   TPxBitmap& bitmap_;
   TPxIOParams& params_;
   TPxIOProgress& progress_;
-  std::vector<std::uint8_t> data_;
+  TPxStreamBlock data_;
   std::unique_ptr<JxlMemoryBudget> budget_;  // outlives the decoder and runner
   JxlRunner runner_;
   std::unique_ptr<JxlDecoder, DecoderDeleter> decoder_;
@@ -130,12 +131,13 @@ bool JxlReader::TakeBasicInfo() {
   params_.BitsPerSample = static_cast<int>(info.bits_per_sample);
   params_.SamplesPerPixel = layout_.Samples();
   params_.SetImageCount(1);
-  format_ = {static_cast<std::uint32_t>(layout_.Samples()), words ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8,
-             JXL_LITTLE_ENDIAN, 0};
-  if (!CheckDecodedSize(info.xsize, info.ysize, 4 * layout_.bytesPerSample, data_.size(),
-                        progress_, kFormat))
+  format_ = {static_cast<std::uint32_t>(layout_.Samples()),
+             words ? JXL_TYPE_UINT16 : JXL_TYPE_UINT8, JXL_LITTLE_ENDIAN, 0};
+  if (!CheckDecodedSize(info.xsize, info.ysize, 4 * layout_.bytesPerSample, data_.length, progress_,
+                        kFormat))
     return false;
-  budget_->SetCeiling(kLibraryBaseBytes + std::size_t{info.xsize} * info.ysize * kLibraryBytesPerPixel);
+  budget_->SetCeiling(kLibraryBaseBytes +
+                      std::size_t{info.xsize} * info.ysize * kLibraryBytesPerPixel);
   return true;
 }
 

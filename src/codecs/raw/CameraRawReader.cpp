@@ -174,10 +174,10 @@ class CameraRawReader {
 bool CameraRawReader::LoadFile() {
   if (length_ == 0) return Fail("the file is empty");
   if (length_ > kMaxFileBytes) return Fail("the file is too large");
-  file_.reset(static_cast<std::uint8_t*>(AllocateLargeBlock(static_cast<std::size_t>(length_))));
-  if (file_ == nullptr) return Fail("not enough memory");
-  if (!stream_.ReadExact(file_.get(), static_cast<std::size_t>(length_)))
-    return Fail("the file cannot be read");
+  TPxStreamBlock file = ReadRest(stream_, length_);
+  if (file.failure == TPxStreamBlock::Failure::OutOfMemory) return Fail("not enough memory");
+  if (file.failure == TPxStreamBlock::Failure::ShortRead) return Fail("the file cannot be read");
+  file_ = std::move(file.bytes);
   if (!facts_.Map(sizeof(ChildFacts))) return Fail("not enough memory");
   new (facts_.Data()) ChildFacts{};
   return true;

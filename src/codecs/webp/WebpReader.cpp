@@ -46,13 +46,13 @@ class WebpReader {
   void Read(TPxStream& stream, std::int64_t sizeLimit) {
     if (!ReadCompressedImage(stream, sizeLimit, data_, progress_, kFormat)) return;
     WebPBitstreamFeatures features{};
-    const VP8StatusCode status = WebPGetFeatures(data_.data(), data_.size(), &features);
+    const VP8StatusCode status = WebPGetFeatures(data_.bytes.get(), data_.length, &features);
     if (status != VP8_STATUS_OK) return progress_.Fail(StatusText(status));
     layout_ = {.width = features.width,
                .height = features.height,
                .alpha = features.has_alpha != 0,
                .bgr = true};
-    if (!CheckDecodedSize(layout_.width, layout_.height, 4, data_.size(), progress_, kFormat))
+    if (!CheckDecodedSize(layout_.width, layout_.height, 4, data_.length, progress_, kFormat))
       return;
     ReadMetadata();
     params_.WebpLossless = features.format == kLosslessBitstream;
@@ -75,12 +75,12 @@ class WebpReader {
   TPxBitmap& bitmap_;
   TPxIOParams& params_;
   TPxIOProgress& progress_;
-  std::vector<std::uint8_t> data_;
+  TPxStreamBlock data_;
   TPxInterleavedLayout layout_;
 };
 
 void WebpReader::ReadMetadata() {
-  const WebPData whole{data_.data(), data_.size()};
+  const WebPData whole{data_.bytes.get(), data_.length};
   const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&whole));
   int frames = 1;
   params_.InputIccProfile.Clear();
@@ -143,7 +143,7 @@ bool WebpReader::Decode(WebPDecoderConfig& config, std::uint8_t* out, std::size_
   config.output.u.RGBA.rgba = out;
   config.output.u.RGBA.stride = static_cast<int>(stride);
   config.output.u.RGBA.size = size;
-  const VP8StatusCode status = WebPDecode(data_.data(), data_.size(), &config);
+  const VP8StatusCode status = WebPDecode(data_.bytes.get(), data_.length, &config);
   WebPFreeDecBuffer(&config.output);
   if (status == VP8_STATUS_OK) return true;
   progress_.Fail(StatusText(status));
@@ -153,9 +153,10 @@ bool WebpReader::Decode(WebPDecoderConfig& config, std::uint8_t* out, std::size_
 // The animation's canvas after its first frame.
 void WebpReader::DecodeFirstFrame() {
   WebPAnimDecoderOptions options;
-  if (!WebPAnimDecoderOptionsInit(&options)) return progress_.Fail("WebP: the library cannot start");
+  if (!WebPAnimDecoderOptionsInit(&options))
+    return progress_.Fail("WebP: the library cannot start");
   options.color_mode = MODE_BGRA;
-  const WebPData whole{data_.data(), data_.size()};
+  const WebPData whole{data_.bytes.get(), data_.length};
   const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(
       WebPAnimDecoderNew(&whole, &options));
   WebPAnimInfo info{};

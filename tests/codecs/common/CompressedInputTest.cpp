@@ -1,6 +1,6 @@
-#include "codecs/common/CompressedInput.h"
-
 #include <gtest/gtest.h>
+
+#include "codecs/common/CompressedInput.h"
 
 namespace {
 
@@ -41,12 +41,15 @@ TEST(CompressedInputTest, ReadsFromThePositionToTheEndOrTheLimit) {
   TPxMemoryStream stream(std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6});
   bool aborting = false;
   TPxIOProgress progress(aborting);
-  std::vector<std::uint8_t> data;
+  TPxStreamBlock data;
+  const auto bytes = [&data] {
+    return std::vector<std::uint8_t>(data.bytes.get(), data.bytes.get() + data.length);
+  };
   ASSERT_TRUE(stream.Seek(1));
   ASSERT_TRUE(ReadCompressedImage(stream, 3, data, progress, "X"));
-  EXPECT_EQ(data, (std::vector<std::uint8_t>{2, 3, 4}));
+  EXPECT_EQ(bytes(), (std::vector<std::uint8_t>{2, 3, 4}));
   ASSERT_TRUE(ReadCompressedImage(stream, 0, data, progress, "X"));
-  EXPECT_EQ(data, (std::vector<std::uint8_t>{5, 6}));
+  EXPECT_EQ(bytes(), (std::vector<std::uint8_t>{5, 6}));
   EXPECT_FALSE(aborting);
 }
 
