@@ -24,6 +24,9 @@ constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr int kMaxDepth = 32;
 
 constexpr auto kImplicitLittleEndian = "1.2.840.10008.1.2"sv;
+// GE's private syntax, which gdcmimg writes for big-endian input: the data
+// set as implicit little endian, only the pixel data big endian.
+constexpr auto kImplicitGePrivate = "1.2.840.113619.5.2"sv;
 constexpr auto kExplicitBigEndian = "1.2.840.10008.1.2.2"sv;
 constexpr auto kDeflated = "1.2.840.10008.1.2.1.99"sv;
 
@@ -71,8 +74,9 @@ class ElementWalk {
       return "the file does not start with a DICOM preamble";
     if (!MetaGroup()) return Refusal();
     if (transferSyntax_ == kDeflated) return "deflated data sets are not supported";
-    const Encoding encoding{transferSyntax_ != kImplicitLittleEndian,
-                            transferSyntax_ == kExplicitBigEndian};
+    const bool implicitVr =
+        transferSyntax_ == kImplicitLittleEndian || transferSyntax_ == kImplicitGePrivate;
+    const Encoding encoding{!implicitVr, transferSyntax_ == kExplicitBigEndian};
     if (!DataSet(encoding, cursor_.Size(), false, 0)) return Refusal();
     return {};
   }

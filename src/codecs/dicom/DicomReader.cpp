@@ -412,7 +412,10 @@ bool DicomReader::Decode() {
     return Fail("the pixel data are shorter than the image");
   // Little-endian gray is read where it is stored: decoding would copy it
   // several times over and at most clear the bits above the stored ones.
-  if (!syntax.IsEncapsulated() && syntax.GetSwapCode() == gdcm::SwapCode::LittleEndian && Gray()) {
+  // GE's private syntax stores the pixel data big endian in a little-endian
+  // data set.
+  if (!syntax.IsEncapsulated() && syntax.GetSwapCode() == gdcm::SwapCode::LittleEndian &&
+      syntax != gdcm::TransferSyntax::ImplicitVRBigEndianPrivateGE && Gray()) {
     samples_ = reinterpret_cast<const std::uint8_t*>(stored->GetPointer());
     return true;
   }

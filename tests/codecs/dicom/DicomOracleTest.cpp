@@ -32,7 +32,7 @@ struct Case {
 };
 
 constexpr Case kCases[] = {
-    {"uncompressed", ""},   {"JPEG-LS", "--jpegls"},      {"RLE", "--rle"},
+    {"uncompressed", ""},   {"JPEG-LS", "--jpegls"},     {"RLE", "--rle"},
     {"JPEG 2000", "--j2k"}, {"lossless JPEG", "--jpeg"},
 };
 
@@ -119,6 +119,23 @@ TEST_F(DicomOracle, EveryFrameGivesThePixelsTheLibraryDecodesThroughTheWindow) {
       EXPECT_EQ(GrayLevels(native->bitmap), stored);
     }
   }
+}
+
+// gdcmimg writes a 16-bit PGM in GE's private syntax: an implicit data set
+// with big-endian pixel data.
+TEST_F(DicomOracle, A16BitPgmThroughGdcmimgKeepsItsSamples) {
+  const std::vector<int> levels = {0, 1000, 2000, 3000, 40000, 50000, 60000, 65535};
+  std::vector<std::uint8_t> pgm = {'P', '5', '\n', '4', ' ', '2', '\n',
+                                   '6', '5', '5',  '3', '5', '\n'};
+  for (int level : levels) {
+    pgm.push_back(static_cast<std::uint8_t>(level >> 8));
+    pgm.push_back(static_cast<std::uint8_t>(level));
+  }
+  WriteFile(dir_ / "in.pgm", pgm);
+  Run(std::string(kImg) + " " + (dir_ / "in.pgm").string() + " " + (dir_ / "out.dcm").string());
+  auto native = LoadDicom(ReadFile(dir_ / "out.dcm"), true, 0);
+  ASSERT_FALSE(native->aborting) << native->reason;
+  EXPECT_EQ(GrayLevels(native->bitmap), levels);
 }
 
 }  // namespace
