@@ -10,3 +10,4 @@ class TPxObject {
 
 using TPxProgressEvent = std::function<void(TPxObject* sender, int per)>;
 using TNotifyEvent = std::function<void(TPxObject* sender)>;
+using TPxIndexEvent = std::function<void(TPxObject* sender, int index)>;

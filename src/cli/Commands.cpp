@@ -1,8 +1,10 @@
 #include "cli/Commands.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CliError.h"
@@ -231,14 +233,20 @@ void RunCapacity(const TCliArgs& args) {
   }
 }
 
+// Each image is described as soon as it is loaded and its pixels let go,
+// so that a long video or a many-page file is described in the memory of
+// one frame.
 void RunInfo(const TCliArgs& args) {
   TProgressBar bar(stderr);
   TCliList input(bar);
+  std::vector<std::vector<std::pair<std::string, std::string>>> images;
+  input.io.OnImageLoaded = [&input, &images](TPxObject*, int index) {
+    images.push_back(InfoFields(index + 1, input.list.EntryImage(index), *input.io.ParamsAt(index)));
+    input.list.SetEntryImage(index, std::make_unique<TPxBitmap>());
+  };
   LoadInput(input, args);
-  for (int i = 0; i < input.list.EntryCount(); ++i) {
-    for (const auto& [name, value] : InfoFields(i + 1, input.list.EntryImage(i), *input.io.ParamsAt(i))) {
-      std::printf("%s=%s\n", name.c_str(), value.c_str());
-    }
+  for (const auto& fields : images) {
+    for (const auto& [name, value] : fields) std::printf("%s=%s\n", name.c_str(), value.c_str());
   }
 }
 

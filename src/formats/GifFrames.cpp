@@ -244,6 +244,7 @@ void TImageMIO::LoadGifStream(TPxStream& stream) {
     list_->SetBackground(index, MakeColor(background.r, background.g, background.b));
     if (record.GifDelay >= 1) duration = record.GifDelay * kDelayUnit;
     list_->SetDuration(index, duration);
+    ImageLoaded(index);
     Progress(frame * 100 / frames);
     ++index;
     if (frame + 1 >= frames) break;

@@ -161,6 +161,7 @@ void TImageMIO::LoadSingleImage(const std::string& name) {
   }
   params_[static_cast<std::size_t>(index)]->Assign(io.Params());
   list_->SetEntryImage(index, std::move(bitmap));
+  ImageLoaded(index);
 }
 
 void TImageMIO::LoadTiffFile(const std::string& name) { LoadFramesFile(name, TiffFormat()); }
@@ -214,6 +215,7 @@ void TImageMIO::LoadPagesStream(TPxStream& stream, const TPxFormatDeclaration& f
     }
     if (pages > 0) {
       list_->SetDuration(index, kPageDuration);
+      ImageLoaded(index);
       Progress(page * 100 / pages);
     } else {
       list_->DeleteEntry(index);
@@ -364,6 +366,10 @@ void TImageMIO::Fail(const std::string& why) {
 
 void TImageMIO::Progress(int percent) {
   if (OnProgress) OnProgress(this, percent);
+}
+
+void TImageMIO::ImageLoaded(int index) {
+  if (OnImageLoaded) OnImageLoaded(this, index);
 }
 
 void TImageMIO::FinishWork() {

@@ -65,6 +65,10 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   TPxIOParams& FrameSettings() { return frameSettings_; }
   TPxProgressEvent OnProgress;
   TNotifyEvent OnFinishWork;
+  // Image `index` of a load is in the list with its record, duration and
+  // background. A handler that needs only its facts may empty its bitmap,
+  // so that a long file is read without holding every frame.
+  TPxIndexEvent OnImageLoaded;
 
   bool AutoAdjustDPI = false;
   bool FilteredAdjustDPI = false;
@@ -111,6 +115,7 @@ class TImageMIO : public TPxObject, private TImageListObserver {
   void LoadUnsupported(const std::string& why);
   // Fails naming page or frame `frame` and the reader's reason for it.
   void FrameFailed(const char* kind, int frame, const TPxFormatDeclaration& format);
+  void ImageLoaded(int index);
   void Begin();
   void Fail(const std::string& why);
   void Progress(int percent);

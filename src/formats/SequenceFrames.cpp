@@ -16,9 +16,10 @@ namespace {
 class TListFrameSink : public TPxFrameSink {
  public:
   using Settle = std::function<void(TPxBitmap&, TPxIOParams&, int)>;
+  using Loaded = std::function<void(int)>;
 
-  TListFrameSink(TImageList& list, TImageMIO& mio, int first, Settle settle)
-      : list_(list), mio_(mio), next_(first), settle_(std::move(settle)) {}
+  TListFrameSink(TImageList& list, TImageMIO& mio, int first, Settle settle, Loaded loaded)
+      : list_(list), mio_(mio), next_(first), settle_(std::move(settle)), loaded_(std::move(loaded)) {}
 
   bool TakeFrame(TPxCodecCall& call, int durationMs) override {
     const int index = list_.InsertEntry(next_);
@@ -31,6 +32,7 @@ class TListFrameSink : public TPxFrameSink {
     image->TakeContentOf(call.bitmap);
     list_.SetEntryImage(index, std::move(image));
     list_.SetDuration(index, durationMs);
+    loaded_(index);
     ++next_;
     ++taken_;
     return true;
@@ -46,6 +48,7 @@ class TListFrameSink : public TPxFrameSink {
   TImageMIO& mio_;
   int next_;
   Settle settle_;
+  Loaded loaded_;
   int taken_ = 0;
   int leftOut_ = 0;
 };
@@ -68,7 +71,8 @@ void TImageMIO::LoadSequenceStream(TPxStream& stream, const TPxFormatDeclaration
   TListFrameSink sink(*list_, *this, InsertionPoint(),
                       [this, &format](TPxBitmap& frame, TPxIOParams& record, int index) {
                         SettleFrame(frame, nullptr, record, index, format.id);
-                      });
+                      },
+                      [this](int index) { ImageLoaded(index); });
   try {
     format.readFrames(call, sink);
   } catch (...) {

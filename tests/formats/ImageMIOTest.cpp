@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "codecs/gif/GifTestSupport.h"
 #include "io/Stream.h"
 #include "io/TestImages.h"
 
@@ -114,6 +116,52 @@ TEST(ImageMIOTest, LoadInsertsAtTheSelectedImageOrAppends) {
   mio.LoadFile(path);
   EXPECT_EQ(list.EntryWidth(11), 7);
   EXPECT_EQ(mio.ParamsAt(11)->FileType, ftBMP);
+}
+
+// Each image of a load is reported once, in order, when it is complete; a
+// handler that lets its pixels go leaves the rest of the load as it was.
+TEST(ImageMIOTest, EveryLoadedImageIsReportedOnceWhenComplete) {
+  TempDirectory dir;
+  const std::string bmp = dir.File("one.bmp");
+  SaveImage(*PatternBitmap(7, 5, px24RGB), bmp);
+  const std::string tiff = dir.File("pages.tif");
+  {
+    TImageList pages;
+    TImageMIO writer(&pages);
+    for (int i = 0; i < 3; ++i) pages.AppendBitmapEntry(*PatternBitmap(i + 1, 2, px24RGB, i));
+    writer.SaveTiffFile(tiff, false);
+    ASSERT_FALSE(writer.Aborting) << writer.LastError();
+  }
+  GifFile animation;
+  animation.screenWidth = 4;
+  animation.screenHeight = 3;
+  animation.globalTable = {255, 0, 0, 0, 255, 0};
+  for (int i = 0; i < 3; ++i) animation.frames.push_back(GifFrame{.left = i, .indices = {1}});
+  const std::string gif = dir.File("anim.gif");
+  const auto bytes = animation.Build();
+  std::ofstream(gif, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  const struct {
+    std::string path;
+    std::vector<int> widths;
+  } cases[] = {{bmp, {7}}, {tiff, {1, 2, 3}}, {gif, {4, 4, 4}}};
+  for (const auto& c : cases) {
+    TImageList list;
+    TImageMIO mio(&list);
+    std::vector<int> widths;
+    mio.OnImageLoaded = [&](TPxObject* sender, int index) {
+      EXPECT_EQ(sender, &mio);
+      EXPECT_EQ(index, static_cast<int>(widths.size()));
+      EXPECT_EQ(mio.ParamsAt(index)->FileName, c.path);
+      widths.push_back(list.EntryImage(index).Width());
+      list.SetEntryImage(index, std::make_unique<TPxBitmap>());
+    };
+    mio.LoadFile(c.path);
+    ASSERT_FALSE(mio.Aborting) << mio.LastError();
+    EXPECT_EQ(widths, c.widths) << c.path;
+    EXPECT_EQ(list.EntryCount(), static_cast<int>(c.widths.size())) << c.path;
+  }
 }
 
 TEST(ImageMIOTest, NativePixelFormatReachesTheReader) {
