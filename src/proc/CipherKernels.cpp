@@ -12,8 +12,11 @@ static_assert(std::endian::native == std::endian::little,
 using TU32x8 = std::uint32_t __attribute__((vector_size(32)));
 using TU32x16 = std::uint32_t __attribute__((vector_size(64)));
 
-// Vectors worked side by side in one step.
-constexpr std::size_t kVectorsPerStep = 4;
+// Vectors worked side by side in one step: as many as keep the vector units
+// busy while their words stay in registers (32 of them with AVX-512, 16
+// with AVX2).
+template <class V>
+constexpr std::size_t kVectorsPerStep = sizeof(V) == 64 ? 8 : 4;
 
 // Two vectors of interleaved blocks (y0 z0 y1 z1 ...) into one of y words and one of z words.
 template <class V, std::size_t... I>
@@ -33,14 +36,14 @@ template <class V, std::size_t... I>
 }
 
 template <class V>
-constexpr std::size_t kBlocksPerStep = kVectorsPerStep * sizeof(V) / sizeof(std::uint32_t);
+constexpr std::size_t kBlocksPerStep = kVectorsPerStep<V> * sizeof(V) / sizeof(std::uint32_t);
 
 template <class V, TPxCipherDirection direction>
 [[gnu::always_inline]] inline void CipherStep(std::uint8_t* data, const TPxKeyWords& k) {
   constexpr auto lanes = std::make_index_sequence<sizeof(V) / sizeof(std::uint32_t)>{};
-  V y[kVectorsPerStep], z[kVectorsPerStep];
+  V y[kVectorsPerStep<V>], z[kVectorsPerStep<V>];
 #pragma GCC unroll 8
-  for (std::size_t g = 0; g < kVectorsPerStep; ++g) {
+  for (std::size_t g = 0; g < kVectorsPerStep<V>; ++g) {
     V a, b;
     std::memcpy(&a, data + 2 * g * sizeof(V), sizeof(V));
     std::memcpy(&b, data + (2 * g + 1) * sizeof(V), sizeof(V));
@@ -52,7 +55,7 @@ template <class V, TPxCipherDirection direction>
     DecipherWords(y, z, k);
   }
 #pragma GCC unroll 8
-  for (std::size_t g = 0; g < kVectorsPerStep; ++g) {
+  for (std::size_t g = 0; g < kVectorsPerStep<V>; ++g) {
     V a, b;
     JoinWords(y[g], z[g], a, b, lanes);
     std::memcpy(data + 2 * g * sizeof(V), &a, sizeof(V));

@@ -391,7 +391,7 @@ class CipherKernelTest : public ::testing::TestWithParam<TPxCipherKernel> {};
 TEST_P(CipherKernelTest, SameBytesAsScalar) {
   if (!CipherKernelSupported(GetParam())) GTEST_SKIP() << "CPU lacks this kernel";
   std::mt19937 random(42);
-  for (std::size_t length = 0; length <= 1100; ++length) {
+  for (std::size_t length = 0; length <= 3200; ++length) {  // three AVX-512 steps and more
     Bytes row(length + 8);
     for (std::uint8_t& b : row) b = static_cast<std::uint8_t>(random());
     TPxCipherKey key;
