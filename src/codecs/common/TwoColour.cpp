@@ -50,11 +50,12 @@ bool TwoColourToMono(const TPxBitmap& source, TPxBitmap& mono, TPxMonoPalette& p
     std::swap((*colours)[0], (*colours)[1]);
   if (!mono.Allocate(rgb->Width(), rgb->Height(), px1g)) return false;
   const TPxRGB lighter = (*colours)[1];
+  const int width = rgb->Width();
   for (int y = 0; y < rgb->Height(); ++y) {
     const std::uint8_t* in = rgb->Scanline(y);
     std::uint8_t* out = mono.Scanline(y);
     std::fill_n(out, mono.RowLength(), 0);
-    for (int x = 0; x < rgb->Width(); ++x, in += 3) {
+    for (int x = 0; x < width; ++x, in += 3) {
       if (TPxRGB{in[0], in[1], in[2]} == lighter) SetBit(out, x);
     }
   }

@@ -139,9 +139,10 @@ class TPxmWriter {
 
   // A px24RGB row as red, green, blue bytes.
   bool PutRgb(const std::uint8_t* row) {
-    bytes_.resize(static_cast<std::size_t>(bitmap_.Width()) * 3);
+    const int width = bitmap_.Width();
+    bytes_.resize(static_cast<std::size_t>(width) * 3);
     std::uint8_t* out = bytes_.data();
-    for (int x = 0; x < bitmap_.Width(); ++x, row += 3, out += 3) {
+    for (int x = 0; x < width; ++x, row += 3, out += 3) {
       out[0] = row[2];
       out[1] = row[1];
       out[2] = row[0];

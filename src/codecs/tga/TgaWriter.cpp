@@ -85,7 +85,8 @@ class TTgaWriter {
     if (alpha == nullptr) return in;
     const std::uint8_t* a = alpha->Scanline(y);
     std::uint8_t* out = pixels.data();
-    for (int x = 0; x < source.Width(); ++x, in += 3, out += 4) {
+    const int width = source.Width();
+    for (int x = 0; x < width; ++x, in += 3, out += 4) {
       out[0] = in[0];
       out[1] = in[1];
       out[2] = in[2];

@@ -118,9 +118,10 @@ int DecodeBlock(const TPxTiffPageTarget& page, const JpegBlock& block, TPxIOPara
   if (failed) failure = "TIFF: " + (progress.Reason().empty() ? "a JPEG block cannot be decoded"
                                                               : progress.Reason());
   if (block.rawRgb) {
+    const int width = pixels.Width();
     for (int y = 0; y < pixels.Height(); ++y) {
       std::uint8_t* row = pixels.Scanline(y);
-      for (int x = 0; x < pixels.Width(); ++x)
+      for (int x = 0; x < width; ++x)
         std::swap(row[kRgbBytes * x], row[kRgbBytes * x + 2]);
     }
   }
