@@ -530,20 +530,25 @@ void DicomReader::CopyRows() {
   }
 }
 
+// The layout and the levels are read through local copies, which the row's
+// writes cannot change: the loops keep them in registers.
 void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
-  const TPxPixelFormat format = format_;
-  for (std::size_t x = 0; x < layout_.columns; ++x) {
-    const unsigned value = layout_.Unsigned(frame, first + x, 0);
-    if (format == px16g) {
-      const auto word = static_cast<std::uint16_t>(value);
-      std::memcpy(out + 2 * x, &word, 2);
-      continue;
-    }
-    const std::uint8_t level = grayLevels_[value];
-    if (format == px8g)
-      out[x] = level;
-    else
-      out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = level;
+  const SampleLayout layout = layout_;
+  const std::uint8_t* levels = grayLevels_.data();
+  switch (format_) {
+    case px16g:
+      for (std::size_t x = 0; x < layout.columns; ++x) {
+        const auto word = static_cast<std::uint16_t>(layout.Unsigned(frame, first + x, 0));
+        std::memcpy(out + 2 * x, &word, 2);
+      }
+      return;
+    case px8g:
+      for (std::size_t x = 0; x < layout.columns; ++x) out[x] = levels[layout.Unsigned(frame, first + x, 0)];
+      return;
+    default:
+      for (std::size_t x = 0; x < layout.columns; ++x)
+        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = levels[layout.Unsigned(frame, first + x, 0)];
+      return;
   }
 }
 
