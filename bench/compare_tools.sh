@@ -154,7 +154,8 @@ compare dicom-jpegls-load d1.pgm d2.dcm \
   "$cli convert --native scan_ls.dcm d1.pgm" "gdcmconv --raw scan_ls.dcm d2.dcm" 3
 
 # 100 frames of a 640 x 480 video, every frame decoded and converted to
-# blue, green, red, against ffmpeg doing the same into nothing.
+# blue, green, red, against ffmpeg doing the same into nothing; info, like
+# ffmpeg, holds one frame at a time.
 video() {  # video NAME FFMPEG-OPTIONS...
   local name=$1; shift
   ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 100 "$@" "$name"
