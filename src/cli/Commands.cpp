@@ -241,7 +241,8 @@ void RunInfo(const TCliArgs& args) {
   TCliList input(bar);
   std::vector<std::vector<std::pair<std::string, std::string>>> images;
   input.io.OnImageLoaded = [&input, &images](TPxObject*, int index) {
-    images.push_back(InfoFields(index + 1, input.list.EntryImage(index), *input.io.ParamsAt(index)));
+    images.push_back(
+        InfoFields(index + 1, input.list.EntryImage(index), *input.io.ParamsAt(index)));
     input.list.SetEntryImage(index, std::make_unique<TPxBitmap>());
   };
   LoadInput(input, args);

@@ -19,7 +19,11 @@ class TListFrameSink : public TPxFrameSink {
   using Loaded = std::function<void(int)>;
 
   TListFrameSink(TImageList& list, TImageMIO& mio, int first, Settle settle, Loaded loaded)
-      : list_(list), mio_(mio), next_(first), settle_(std::move(settle)), loaded_(std::move(loaded)) {}
+      : list_(list),
+        mio_(mio),
+        next_(first),
+        settle_(std::move(settle)),
+        loaded_(std::move(loaded)) {}
 
   bool TakeFrame(TPxCodecCall& call, int durationMs) override {
     const int index = list_.InsertEntry(next_);
@@ -68,11 +72,12 @@ void TImageMIO::LoadSequenceStream(TPxStream& stream, const TPxFormatDeclaration
   progress.Sender = this;
   TColor background = 0;
   TPxCodecCall call{stream, bitmap, scratch, progress, background, 0, nullptr};
-  TListFrameSink sink(*list_, *this, InsertionPoint(),
-                      [this, &format](TPxBitmap& frame, TPxIOParams& record, int index) {
-                        SettleFrame(frame, nullptr, record, index, format.id);
-                      },
-                      [this](int index) { ImageLoaded(index); });
+  TListFrameSink sink(
+      *list_, *this, InsertionPoint(),
+      [this, &format](TPxBitmap& frame, TPxIOParams& record, int index) {
+        SettleFrame(frame, nullptr, record, index, format.id);
+      },
+      [this](int index) { ImageLoaded(index); });
   try {
     format.readFrames(call, sink);
   } catch (...) {

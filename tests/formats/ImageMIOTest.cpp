@@ -140,7 +140,8 @@ TEST(ImageMIOTest, EveryLoadedImageIsReportedOnceWhenComplete) {
   const std::string gif = dir.File("anim.gif");
   const auto bytes = animation.Build();
   std::ofstream(gif, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 
   const struct {
     std::string path;

@@ -543,7 +543,8 @@ void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std:
       }
       return;
     case px8g:
-      for (std::size_t x = 0; x < layout.columns; ++x) out[x] = levels[layout.Unsigned(frame, first + x, 0)];
+      for (std::size_t x = 0; x < layout.columns; ++x)
+        out[x] = levels[layout.Unsigned(frame, first + x, 0)];
       return;
     default:
       for (std::size_t x = 0; x < layout.columns; ++x)
