@@ -4,14 +4,18 @@
 // (2480 x 3508 bilevel), all uncompressed; palette.bmp (2000 x 2000, 256
 // colours), big.bmp (4000 x 4000 RGB), soft2.bmp (soft2.tif's picture, for
 // the tools that read no TIFF), anim.gif (1500 frames of 64 x 48) and
-// camera.dng (a 4000 x 3000 12-bit sensor image with a small preview).
+// camera.dng (a 4000 x 3000 12-bit sensor image with a small preview); the
+// named ones, or all.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchImages.h"
-#include "codecs/raw/DngFile.h"
 #include "codecs/gif/Gif.h"
+#include "codecs/raw/DngFile.h"
 #include "formats/ImageIO.h"
 #include "io/FileStream.h"
 
@@ -51,8 +55,9 @@ std::unique_ptr<TPxBitmap> AnimationFrame(int frame) {
   auto bitmap = std::make_unique<TPxBitmap>();
   if (!bitmap->Allocate(kFrameWidth, kFrameHeight, px8p)) return nullptr;
   for (int i = 0; i < 256; ++i) {
-    bitmap->SetPaletteEntry(i, TPxRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                      static_cast<std::uint8_t>(i * 7)});
+    bitmap->SetPaletteEntry(i,
+                            TPxRGB{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                   static_cast<std::uint8_t>(i * 7)});
   }
   for (int y = 0; y < kFrameHeight; ++y) {
     std::uint8_t* row = bitmap->Scanline(y);
@@ -108,23 +113,51 @@ bool SaveBytes(const std::vector<std::uint8_t>& bytes, const std::string& path) 
   return true;
 }
 
+// The files it writes, each by its name.
+struct BenchFile {
+  const char* name;
+  bool (*write)(const std::string& path);
+};
+
+constexpr BenchFile kBenchFiles[] = {
+    {"photo.tif", [](const std::string& path) { return Save(PhotoImage(6000, 4000), path, 8, 3); }},
+    {"soft1.tif",
+     [](const std::string& path) { return Save(SoftPhotoImage(6000, 4000, 11), path, 8, 3); }},
+    {"soft2.tif",
+     [](const std::string& path) { return Save(SoftPhotoImage(4000, 3000, 23), path, 8, 3); }},
+    {"soft2.bmp",
+     [](const std::string& path) { return Save(SoftPhotoImage(4000, 3000, 23), path, 8, 3); }},
+    {"page.tif", [](const std::string& path) { return Save(PageImage(2480, 3508), path, 1, 1); }},
+    {"palette.bmp", [](const std::string& path) { return Save(PaletteImage(2000), path, 8, 1); }},
+    {"big.bmp", [](const std::string& path) { return Save(PhotoImage(4000, 4000), path, 8, 3); }},
+    {"anim.gif", SaveAnimation},
+    {"camera.dng",
+     [](const std::string& path) {
+       return SaveBytes(raw_test::MakeDng({.width = 4000, .height = 3000}), path);
+     }},
+};
+
 }  // namespace
 
+// Writes the named files into DIR, or all of them when none is named.
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: veilpix_bench_files DIR\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: veilpix_bench_files DIR [FILE...]\n");
     return 2;
   }
   const std::string dir = argv[1];
-  const bool ok = Save(PhotoImage(6000, 4000), dir + "/photo.tif", 8, 3) &&
-                  Save(SoftPhotoImage(6000, 4000, 11), dir + "/soft1.tif", 8, 3) &&
-                  Save(SoftPhotoImage(4000, 3000, 23), dir + "/soft2.tif", 8, 3) &&
-                  Save(SoftPhotoImage(4000, 3000, 23), dir + "/soft2.bmp", 8, 3) &&
-                  Save(PageImage(2480, 3508), dir + "/page.tif", 1, 1) &&
-                  Save(PaletteImage(2000), dir + "/palette.bmp", 8, 1) &&
-                  Save(PhotoImage(4000, 4000), dir + "/big.bmp", 8, 3) &&
-                  SaveAnimation(dir + "/anim.gif") &&
-                  SaveBytes(raw_test::MakeDng({.width = 4000, .height = 3000}),
-                            dir + "/camera.dng");
-  return ok ? 0 : 1;
+  const std::vector<std::string> names(argv + 2, argv + argc);
+  for (const std::string& name : names) {
+    const auto known = [&name](const BenchFile& file) { return name == file.name; };
+    if (std::none_of(std::begin(kBenchFiles), std::end(kBenchFiles), known)) {
+      std::fprintf(stderr, "veilpix_bench_files: no file named %s\n", name.c_str());
+      return 2;
+    }
+  }
+  for (const BenchFile& file : kBenchFiles) {
+    const bool wanted =
+        names.empty() || std::find(names.begin(), names.end(), file.name) != names.end();
+    if (wanted && !file.write(dir + "/" + file.name)) return 1;
+  }
+  return 0;
 }

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Times whole commands of veilpix-cli against libtiff's tiffcp, ImageMagick's
-# convert and the tools of OpenJPEG and jxrlib with hyperfine, on files written by
-# veilpix_bench_files, and prints each pair's mean times and their ratio.
+# Times whole commands of veilpix-cli against each format's own tools with
+# hyperfine, and prints each pair's mean times and their ratio.
 # Usage: bench/compare_tools.sh [BUILD_DIR [ROWS]]   (default build/release)
 # ROWS, an extended regular expression, keeps only the rows whose name it
-# matches, for example 'vs-convert' or '^tiff-load'; the input files the
-# other tools write are made only for the rows kept (bench/compare_inputs.sh).
+# matches, for example 'vs-convert' or '^tiff-load'; the input files are
+# made only for the rows kept (bench/compare_inputs.sh).
 set -euo pipefail
 
 build=$(realpath "${1:-build/release}")
@@ -41,8 +40,6 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-
-"$files" .
 
 printf '%-28s %10s %10s %8s\n' comparison "ours (s)" "theirs (s)" ratio
 
