@@ -291,8 +291,8 @@ TEST_F(CliTest, ImageLibrariesLoadOnlyForTheirFormat) {
   const CliResult plain = Run({"info", input_});
   const CliResult dicom = Run({"info", scan});
   unsetenv("LD_DEBUG");
-  ASSERT_EQ(plain.exitCode, 0);
-  ASSERT_EQ(dicom.exitCode, 0);
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  ASSERT_EQ(dicom.exitCode, 0) << dicom.err;
   for (const char* library : {"libveilpix-dicom", "libveilpix-video", "libgdcm", "libraw", "libjxl",
                               "libheif", "libopenjp2", "libjxr", "libwebp", "libavcodec", "libwmf"})
     EXPECT_EQ(plain.err.find(library), std::string::npos) << library;
