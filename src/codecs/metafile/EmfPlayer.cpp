@@ -436,7 +436,8 @@ bool EmfPlayer::Dib(std::span<const std::uint8_t> whole, std::uint32_t offInfo,
   width = w;
   height = std::abs(h);
   if (std::int64_t{width} * height > kMaxPixels) return false;
-  const std::uint64_t stride = (std::uint64_t{static_cast<std::uint32_t>(width)} * bits + 31) / 32 * 4;
+  const std::uint64_t stride =
+      (std::uint64_t{static_cast<std::uint32_t>(width)} * bits + 31) / 32 * 4;
   if (stride * height > bitsSize) return false;
   std::vector<std::uint8_t> palette;
   if (bits <= 8) {
@@ -514,7 +515,9 @@ bool EmfPlayer::BitBlt(TPxByteCursor& r, std::span<const std::uint8_t> whole) {
     if (operation == kBlackness) colour = 0;
     if (operation == kWhiteness) colour = kWhite;
     if (operation == kPatCopy && !brush_.null) colour = brush_.colour;
-    if (colour) canvas_.FillPolygon(std::vector<TPxCanvasPoint>{a, {b.x, a.y}, b, {a.x, b.y}}, *colour, false);
+    if (colour)
+      canvas_.FillPolygon(std::vector<TPxCanvasPoint>{a, {b.x, a.y}, b, {a.x, b.y}}, *colour,
+                          false);
     return true;
   }
   std::vector<std::uint8_t> bgr;

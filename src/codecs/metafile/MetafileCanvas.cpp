@@ -35,7 +35,8 @@ void TPxMetafileCanvas::Span(int y, int from, int to, TColor colour) {
 
 void TPxMetafileCanvas::Dot(int x, int y, int size, TColor colour) {
   const int first = -(size - 1) / 2;
-  for (int dy = first; dy < first + size; ++dy) Span(y + dy, x + first, x + first + size - 1, colour);
+  for (int dy = first; dy < first + size; ++dy)
+    Span(y + dy, x + first, x + first + size - 1, colour);
 }
 
 // Each row is sampled at its centre; a pixel is inside when its centre is.

@@ -113,7 +113,8 @@ bool VideoReader::Open() {
   stream_ = container_->streams[index];
   const AVCodecParameters& parameters = *stream_->codecpar;
   if (!SizeAcceptable(parameters.width, parameters.height))
-    return Fail("frames of " + SizeText(parameters.width, parameters.height) + " are not supported");
+    return Fail("frames of " + SizeText(parameters.width, parameters.height) +
+                " are not supported");
   params_.AviCodec = codec->name;
   return true;
 }
@@ -197,7 +198,8 @@ bool VideoReader::Deliver(const AVFrame& frame) {
 
 bool VideoReader::WithinBudget(int width, int height) {
   const std::int64_t bytes = std::int64_t{width} * height * kRgbBytes;
-  const std::int64_t maxBytes = std::int64_t{std::max(params_.AviMaxMegabytes, 0)} * kBytesPerMegabyte;
+  const std::int64_t maxBytes =
+      std::int64_t{std::max(params_.AviMaxMegabytes, 0)} * kBytesPerMegabyte;
   return taken_ < params_.AviMaxFrames && bytesTaken_ + bytes <= maxBytes;
 }
 
@@ -206,10 +208,12 @@ bool VideoReader::Convert(const AVFrame& frame) {
   scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height, format,
                                      frame.width, frame.height, AV_PIX_FMT_BGR24, SWS_BICUBIC,
                                      nullptr, nullptr, nullptr));
-  if (!scaler_) return Fail("frames of pixel format " + std::to_string(frame.format) + " cannot be converted");
+  if (!scaler_)
+    return Fail("frames of pixel format " + std::to_string(frame.format) + " cannot be converted");
   // The frame's own matrix and range, as the tool's converter takes them.
   const int space = EnumValue(frame.colorspace);
-  const bool known = space > AVCOL_SPC_RGB && space < AVCOL_SPC_NB && space != AVCOL_SPC_UNSPECIFIED;
+  const bool known =
+      space > AVCOL_SPC_RGB && space < AVCOL_SPC_NB && space != AVCOL_SPC_UNSPECIFIED;
   const int matrix = known ? space : SWS_CS_DEFAULT;
   const bool fullRange = EnumValue(frame.color_range) == AVCOL_RANGE_JPEG;
   int* table = nullptr;
@@ -221,9 +225,8 @@ bool VideoReader::Convert(const AVFrame& frame) {
   int saturation = 0;
   if (sws_getColorspaceDetails(scaler_.get(), &table, &inRange, &outTable, &outRange, &brightness,
                                &contrast, &saturation) >= 0) {
-    sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(matrix),
-                             fullRange ? 1 : inRange, outTable, outRange, brightness, contrast,
-                             saturation);
+    sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(matrix), fullRange ? 1 : inRange,
+                             outTable, outRange, brightness, contrast, saturation);
   }
   TPxBitmap& bitmap = call_.bitmap;
   if (!bitmap.Allocate(frame.width, frame.height, px24RGB)) {
@@ -233,7 +236,8 @@ bool VideoReader::Convert(const AVFrame& frame) {
   bitmap.RemoveAlphaChannel();
   const int rowBytes = frame.width * kRgbBytes;
   bool contiguous = bitmap.Location() == pxMemory;
-  const std::ptrdiff_t stride = frame.height > 1 ? bitmap.Scanline(1) - bitmap.Scanline(0) : rowBytes;
+  const std::ptrdiff_t stride =
+      frame.height > 1 ? bitmap.Scanline(1) - bitmap.Scanline(0) : rowBytes;
   for (int y = 1; y < frame.height && contiguous; ++y)
     contiguous = bitmap.Scanline(y) == bitmap.Scanline(0) + y * stride;
   // Rows kept bottom-up give a negative stride, which the converter takes.
@@ -248,7 +252,8 @@ bool VideoReader::Convert(const AVFrame& frame) {
   const int strides[4] = {rowBytes, 0, 0, 0};
   sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, rows, strides);
   for (int y = 0; y < frame.height; ++y)
-    std::memcpy(bitmap.Scanline(y), band_.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    std::memcpy(bitmap.Scanline(y), band_.data() + static_cast<std::size_t>(y) * rowBytes,
+                rowBytes);
   return true;
 }
 
@@ -257,15 +262,18 @@ void VideoReader::FillParams(const AVFrame& frame) {
   params_.Height = params_.StoredHeight = frame.height;
   params_.BitsPerSample = 8;
   params_.SamplesPerPixel = kRgbBytes;
-  params_.SetImageCount(static_cast<int>(std::clamp<std::int64_t>(stream_->nb_frames, 0, INT32_MAX)));
+  params_.SetImageCount(
+      static_cast<int>(std::clamp<std::int64_t>(stream_->nb_frames, 0, INT32_MAX)));
   params_.AviDelay = DurationMs(frame);
 }
 
 int VideoReader::DurationMs(const AVFrame& frame) const {
   double seconds = 0;
-  if (frame.pkt_duration > 0) seconds = static_cast<double>(frame.pkt_duration) * av_q2d(stream_->time_base);
+  if (frame.pkt_duration > 0)
+    seconds = static_cast<double>(frame.pkt_duration) * av_q2d(stream_->time_base);
   if (!(seconds > 0)) {
-    const AVRational rate = av_guess_frame_rate(container_.get(), const_cast<AVStream*>(stream_), nullptr);
+    const AVRational rate =
+        av_guess_frame_rate(container_.get(), const_cast<AVStream*>(stream_), nullptr);
     if (rate.num > 0 && rate.den > 0) seconds = av_q2d(av_inv_q(rate));
   }
   if (!(seconds > 0) || seconds > INT32_MAX / 1000.0) return kDefaultDurationMs;
@@ -275,7 +283,8 @@ int VideoReader::DurationMs(const AVFrame& frame) const {
 // By the frames the file announces, when it does.
 void VideoReader::ReportProgress() const {
   const std::int64_t expected = std::min<std::int64_t>(stream_->nb_frames, params_.AviMaxFrames);
-  if (expected > 0) progress_.Report(static_cast<int>(std::min<std::int64_t>(99, taken_ * 100 / expected)));
+  if (expected > 0)
+    progress_.Report(static_cast<int>(std::min<std::int64_t>(99, taken_ * 100 / expected)));
 }
 
 }  // namespace
