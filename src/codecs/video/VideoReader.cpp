@@ -192,7 +192,7 @@ bool VideoReader::Deliver(const AVFrame& frame) {
   ++taken_;
   bytesTaken_ += std::int64_t{frame.width} * frame.height * kRgbBytes;
   ReportProgress();
-  if (!sink_.TakeFrame(call_, DurationMs(frame))) stopped_ = true;
+  if (!sink_.TakeFrame(call_, params_.AviDelay)) stopped_ = true;  // FillParams set it
   return !stopped_;
 }
 
