@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Little- and big-endian integers in byte buffers.
 
@@ -33,6 +35,24 @@ inline void StoreBE16(std::uint8_t* p, std::uint16_t v) {
 }
 inline void StoreBE32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// The two bytes of each of `words` 16-bit words turned round, from `in` to
+// `out` (which may be `in`): eight bytes at a time.
+inline void SwapWordBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t words) {
+  constexpr std::uint64_t kLow = 0x00FF00FF00FF00FF;
+  std::size_t i = 0;
+  for (; i + 4 <= words; i += 4) {
+    std::uint64_t v;
+    std::memcpy(&v, in + 2 * i, 8);
+    v = (v & kLow) << 8 | (v >> 8 & kLow);
+    std::memcpy(out + 2 * i, &v, 8);
+  }
+  for (; i < words; ++i) {
+    const std::uint8_t first = in[2 * i];
+    out[2 * i] = in[2 * i + 1];
+    out[2 * i + 1] = first;
+  }
 }
 
 // Either byte order, as a file declares it.

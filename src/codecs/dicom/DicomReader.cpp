@@ -138,11 +138,65 @@ struct SampleLayout {
     const unsigned sign = isSigned ? 1u << (bitsStored - 1) : 0;
     return ((raw >> shift) & Top()) ^ sign;
   }
+  // Channel 0 of the `count` pixels from `first` on, as Unsigned gives them:
+  // one loop per sample size, without the per-pixel choices, for gray rows.
+  void GrayValues(const std::uint8_t* frame, std::size_t first, std::size_t count,
+                  std::uint16_t* out) const {
+    const unsigned top = Top();
+    const unsigned sign = isSigned ? 1u << (bitsStored - 1) : 0;
+    const unsigned by = shift;
+    if (bytes == 1) {
+      for (std::size_t x = 0; x < count; ++x)
+        out[x] = static_cast<std::uint16_t>(((frame[first + x] >> by) & top) ^ sign);
+      return;
+    }
+    // Four words at a time: the bits a shift brings in from the next word
+    // lie above the stored ones, which the mask keeps.
+    constexpr std::uint64_t kEach = 0x0001000100010001;
+    const std::uint64_t mask = top * kEach;
+    const std::uint64_t flip = sign * kEach;
+    const std::uint8_t* in = frame + 2 * first;
+    std::size_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+      std::uint64_t words;
+      std::memcpy(&words, in + 2 * x, 8);
+      words = ((words >> by) & mask) ^ flip;
+      std::memcpy(out + x, &words, 8);
+    }
+    for (; x < count; ++x) {
+      std::uint16_t word;
+      std::memcpy(&word, in + 2 * x, 2);
+      out[x] = static_cast<std::uint16_t>(((word >> by) & top) ^ sign);
+    }
+  }
   // The stored integer of an unsigned value.
   int Value(unsigned value) const {
     return static_cast<int>(value) - (isSigned ? 1 << (bitsStored - 1) : 0);
   }
 };
+
+// Widens [least, most] to the values, eight side by side in vector lanes.
+void WidenRange(const std::vector<std::uint16_t>& values, unsigned& least, unsigned& most) {
+  using Words = std::uint16_t __attribute__((vector_size(16)));
+  constexpr std::size_t kLanes = sizeof(Words) / sizeof(std::uint16_t);
+  Words low = Words{} + static_cast<std::uint16_t>(least);
+  Words high = Words{} + static_cast<std::uint16_t>(most);
+  std::size_t x = 0;
+  for (; x + kLanes <= values.size(); x += kLanes) {
+    Words v;
+    std::memcpy(&v, values.data() + x, sizeof v);
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+  }
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    least = std::min<unsigned>(least, low[lane]);
+    most = std::max<unsigned>(most, high[lane]);
+  }
+  for (; x < values.size(); ++x) {
+    least = std::min<unsigned>(least, values[x]);
+    most = std::max<unsigned>(most, values[x]);
+  }
+}
 
 // What the children report: the header's facts, the frame's window and
 // row format, or why they failed.
@@ -244,6 +298,7 @@ class DicomReader {
   const std::uint8_t* frame_ = nullptr;
   TPxDicomWindow window_;
   std::vector<std::uint8_t> grayLevels_;  // by unsigned value, for 8-bit output
+  std::vector<std::uint16_t> grayValues_;  // of the row being copied
   double slope_ = 1;
   double intercept_ = 0;
 };
@@ -448,10 +503,11 @@ void DicomReader::ChooseWindow() {
   // The rescale keeps or turns round the order of the values.
   unsigned least = layout_.Top();
   unsigned most = 0;
-  for (std::size_t i = 0; i < layout_.Pixels(); ++i) {
-    const unsigned value = layout_.Unsigned(frame_, i, 0);
-    least = std::min(least, value);
-    most = std::max(most, value);
+  grayValues_.resize(layout_.columns);
+  for (unsigned y = 0; y < layout_.rows; ++y) {
+    layout_.GrayValues(frame_, std::size_t(y) * layout_.columns, layout_.columns,
+                       grayValues_.data());
+    WidenRange(grayValues_, least, most);
   }
   const double first = layout_.Value(least) * slope_ + intercept_;
   const double last = layout_.Value(most) * slope_ + intercept_;
@@ -530,25 +586,23 @@ void DicomReader::CopyRows() {
   }
 }
 
-// The layout and the levels are read through local copies, which the row's
-// writes cannot change: the loops keep them in registers.
+// A row's unsigned values first, then their words or levels.
 void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
-  const SampleLayout layout = layout_;
+  const std::size_t columns = layout_.columns;
+  grayValues_.resize(columns);
+  const std::uint16_t* values = grayValues_.data();
+  layout_.GrayValues(frame, first, columns, grayValues_.data());
   const std::uint8_t* levels = grayLevels_.data();
   switch (format_) {
     case px16g:
-      for (std::size_t x = 0; x < layout.columns; ++x) {
-        const auto word = static_cast<std::uint16_t>(layout.Unsigned(frame, first + x, 0));
-        std::memcpy(out + 2 * x, &word, 2);
-      }
+      std::memcpy(out, values, 2 * columns);
       return;
     case px8g:
-      for (std::size_t x = 0; x < layout.columns; ++x)
-        out[x] = levels[layout.Unsigned(frame, first + x, 0)];
+      for (std::size_t x = 0; x < columns; ++x) out[x] = levels[values[x]];
       return;
     default:
-      for (std::size_t x = 0; x < layout.columns; ++x)
-        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = levels[layout.Unsigned(frame, first + x, 0)];
+      for (std::size_t x = 0; x < columns; ++x)
+        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = levels[values[x]];
       return;
   }
 }

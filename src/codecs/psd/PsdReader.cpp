@@ -187,7 +187,7 @@ class TPsdComposer {
         for (int x = 0; x < width; ++x) out[x] = first[x];
         break;
       case px16g:
-        for (int x = 0; x < width; ++x) StoreLE16(out + 2 * x, LoadBE16(&first[2 * x]));
+        SwapWordBytes(first.data(), out, static_cast<std::size_t>(width));
         break;
       default: PutColour(rows, out); break;
     }

@@ -81,6 +81,10 @@ class TPxmWriter {
         if (!PutRgb(row)) return;
         continue;
       }
+      if (!plain && alpha == nullptr && l_.maxValue > 255) {
+        if (!PutWords(row)) return;
+        continue;
+      }
       Samples(row, alpha != nullptr ? alpha->Scanline(y) : nullptr, samples);
       if (!(plain ? PutText(samples) : PutRaw(samples))) return;
     }
@@ -147,6 +151,14 @@ class TPxmWriter {
       out[1] = row[1];
       out[2] = row[0];
     }
+    return Put(bytes_.data(), bytes_.size());
+  }
+
+  // A px16g or pxRGB48 row: its little-endian words big endian.
+  bool PutWords(const std::uint8_t* row) {
+    const std::size_t words = static_cast<std::size_t>(bitmap_.Width()) * l_.depth;
+    bytes_.resize(2 * words);
+    SwapWordBytes(row, bytes_.data(), words);
     return Put(bytes_.data(), bytes_.size());
   }
 

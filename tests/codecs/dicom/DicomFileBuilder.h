@@ -94,6 +94,7 @@ struct TDicomImage {
   int samples = 1;
   int bitsAllocated = 16;
   int bitsStored = 16;
+  int highBit = -1;  // -1: bitsStored - 1
   bool isSigned = false;
   std::string photometric = "MONOCHROME2";
   std::optional<std::string> windowCenter;
@@ -121,7 +122,9 @@ inline Bytes ImageFile(const TDicomImage& image) {
                Short(0x0028, 0x0011, static_cast<std::uint16_t>(image.columns)),
                Short(0x0028, 0x0100, static_cast<std::uint16_t>(image.bitsAllocated)),
                Short(0x0028, 0x0101, static_cast<std::uint16_t>(image.bitsStored)),
-               Short(0x0028, 0x0102, static_cast<std::uint16_t>(image.bitsStored - 1)),
+               Short(0x0028, 0x0102,
+                     static_cast<std::uint16_t>(image.highBit < 0 ? image.bitsStored - 1
+                                                                  : image.highBit)),
                Short(0x0028, 0x0103, image.isSigned ? 1 : 0)});
   if (image.windowCenter) body = Join({body, Text(0x0028, 0x1050, "DS", *image.windowCenter)});
   if (image.windowWidth) body = Join({body, Text(0x0028, 0x1051, "DS", *image.windowWidth)});

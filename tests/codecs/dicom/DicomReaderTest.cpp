@@ -55,6 +55,16 @@ TEST(DicomReader, GrayLevelsFollowTheWindowRescaleAndPhotometry) {
        {.bitsStored = 12, .windowCenter = "2048", .windowWidth = "4096",
         .values = {0xF000, 0xF000 | 2048, 4095}},
        false, px24RGB, {0, 128, 255}, 4096},
+      // Rows wider than the words worked at once, and a tail.
+      {"a wide row of signed values kept",
+       {.columns = 9, .bitsStored = 12, .isSigned = true,
+        .values = {0xF800, 0, 2047, 0xF801, 1, 2046, 0xFFFF, 0x07FF, 5}},
+       true, px16g, {0, 2048, 4095, 1, 2049, 4094, 2047, 4095, 2053}, 4096},
+      {"a wide row of values stored above the low bits",
+       {.columns = 9, .bitsStored = 12, .highBit = 13,
+        .values = {0x0003, 0x4000 | 100 << 2, 4095 << 2 | 1, 0xC000 | 7 << 2 | 2, 2048 << 2,
+                   1 << 2 | 3, 0x8000, 4094 << 2, 5 << 2}},
+       true, px16g, {0, 100, 4095, 7, 2048, 1, 0, 4094, 5}, 4096},
   };
   for (const GrayCase& c : cases) {
     SCOPED_TRACE(c.name);
