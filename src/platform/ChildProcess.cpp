@@ -107,7 +107,8 @@ TPxChildOutcome OutcomeOf(int status) {
 }  // namespace
 
 TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
-                                  std::chrono::milliseconds timeout) {
+                                  std::chrono::milliseconds timeout,
+                                  const std::function<void()>& meanwhile) {
   const Clock::time_point deadline = Clock::now() + timeout;
   // The child holds the write end until it ends; nothing is written.
   int ends[2];
@@ -122,6 +123,7 @@ TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
     close(ends[0]);
     return TPxChildOutcome::NotStarted;
   }
+  if (meanwhile) meanwhile();
   const bool ended = WaitForEnd(ends[0], deadline);
   close(ends[0]);
   if (!ended) kill(child, SIGKILL);

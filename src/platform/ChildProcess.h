@@ -42,15 +42,17 @@ enum class TPxChildOutcome {
 };
 
 // Runs `work` in a forked child and waits at most `timeout` for it, killing
-// it then. Only memory of a TPxSharedMemory mapped before the call carries
-// results back. The child runs with the default actions of the crash
+// it then; `meanwhile`, when given, runs in this process first, while the
+// child works (to get memory ready for the results, say). Only memory of a
+// TPxSharedMemory mapped before the call carries results back. The child runs with the default actions of the crash
 // signals and no blocked signal, its standard streams on /dev/null, and
 // leaves with _exit, so none of this process's handlers, atexit functions
 // or buffered output run in it. Only the calling thread exists in the
 // child: `work` must not wait for locks other threads may hold (glibc's
 // malloc is safe to call).
 TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
-                                  std::chrono::milliseconds timeout);
+                                  std::chrono::milliseconds timeout,
+                                  const std::function<void()>& meanwhile = {});
 
 // Why the child's work did not succeed, for the user: `failure`, the reason
 // the work passed back, when it failed, else what became of the child.

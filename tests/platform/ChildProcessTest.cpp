@@ -63,6 +63,27 @@ TEST(ChildProcessTest, SharedMemoryCarriesTheChildsResultBack) {
   EXPECT_EQ(local, 1) << "only shared memory is shared";
 }
 
+TEST(ChildProcessTest, TheParentsWorkRunsWhileTheChildWorks) {
+  TPxSharedMemory shared;
+  ASSERT_TRUE(shared.Map(1));
+  auto* flag = reinterpret_cast<volatile std::uint8_t*>(shared.Data());
+  int local = 0;
+  // The child ends only once the parent's work has set the flag: run before
+  // the fork or after the wait, it never would.
+  const auto outcome = RunInChildProcess(
+      [&] {
+        while (*flag == 0) usleep(1000);
+        return true;
+      },
+      5s,
+      [&] {
+        *flag = 1;
+        local = 1;
+      });
+  EXPECT_EQ(outcome, TPxChildOutcome::Succeeded);
+  EXPECT_EQ(local, 1);
+}
+
 TEST(ChildProcessTest, AFailedChildsReasonComesBackCutToItsSpace) {
   TPxSharedMemory shared;
   ASSERT_TRUE(shared.Map(8));

@@ -237,7 +237,8 @@ class DicomReader {
   bool DecodeInChild();
   bool DecodeParsed();
   bool Guarded(const std::function<bool()>& work);
-  bool RunApart(const std::function<bool()>& work, std::uint64_t bytes);
+  bool RunApart(const std::function<bool()>& work, std::uint64_t bytes,
+                const std::function<void()>& meanwhile = {});
   bool Parse();
   bool Acceptable();
   bool Decode();
@@ -297,7 +298,7 @@ class DicomReader {
   const std::uint8_t* samples_ = nullptr;  // of every frame
   const std::uint8_t* frame_ = nullptr;
   TPxDicomWindow window_;
-  std::vector<std::uint8_t> grayLevels_;  // by unsigned value, for 8-bit output
+  std::vector<std::uint8_t> grayLevels_;   // by unsigned value, for 8-bit output
   std::vector<std::uint16_t> grayValues_;  // of the row being copied
   double slope_ = 1;
   double intercept_ = 0;
@@ -326,7 +327,12 @@ void DicomReader::ReadFrame() {
   const bool plausible =
       columns <= kMaxDimension && rows <= kMaxDimension && Allowed(columns * rows);
   if (!MapRows(plausible ? columns : 0, rows)) return;
-  const bool read = RunApart([this] { return ReadInChild(); }, rows_.Size());
+  // While the child parses, the rows of a gray frame, the common kind, are
+  // made present here; the child's and this process's writes then find them.
+  const std::size_t grayBytes =
+      plausible ? columns * rows * (params_.NativePixelFormat ? 2 : 3) : 0;
+  const bool read = RunApart([this] { return ReadInChild(); }, rows_.Size(),
+                             [this, grayBytes] { rows_.Prefault(grayBytes, true); });
   frames_ = Facts().frames;
   if (!read) return;
   if (!Facts().decoded) {
@@ -383,9 +389,10 @@ bool DicomReader::Guarded(const std::function<bool()>& work) {
   }
 }
 
-bool DicomReader::RunApart(const std::function<bool()>& work, std::uint64_t bytes) {
+bool DicomReader::RunApart(const std::function<bool()>& work, std::uint64_t bytes,
+                           const std::function<void()>& meanwhile) {
   const auto timeout = kTimeFloor + std::chrono::milliseconds(bytes / kBytesPerMillisecond);
-  const TPxChildOutcome outcome = RunInChildProcess(work, timeout);
+  const TPxChildOutcome outcome = RunInChildProcess(work, timeout, meanwhile);
   return outcome == TPxChildOutcome::Succeeded || Fail(ChildOutcomeReason(outcome, Facts().error));
 }
 
