@@ -78,9 +78,12 @@ void PrepareChild() {
   _exit(code);
 }
 
-// True when the child closed its end of the pipe, that is, ended; false
-// when the deadline passed first.
-bool WaitForEnd(int pipeEnd, Clock::time_point deadline) {
+// Room in the pipe, so that the child seldom waits for this process.
+constexpr int kPipeBytes = 1 << 20;
+
+// True when the pipe has bytes or its end to read; false when the deadline
+// passed first.
+bool WaitReadable(int pipeEnd, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
@@ -88,6 +91,17 @@ bool WaitForEnd(int pipeEnd, Clock::time_point deadline) {
     const int ready = poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+// True when the child closed its end of the pipe, that is, ended; false
+// when the deadline passed first. Bytes it still sends are dropped.
+bool WaitForEnd(int pipeEnd, Clock::time_point deadline) {
+  char dropped[4096];
+  for (;;) {
+    if (!WaitReadable(pipeEnd, deadline)) return false;
+    const ssize_t n = read(pipeEnd, dropped, sizeof dropped);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
   }
 }
 
@@ -106,24 +120,59 @@ TPxChildOutcome OutcomeOf(int status) {
 
 }  // namespace
 
+bool TPxChildPipe::Send(const void* data, std::size_t bytes) {
+  const auto* from = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t n = write(end_, from, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    from += n;
+    bytes -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool TPxChildPipe::Receive(void* data, std::size_t bytes) {
+  auto* to = static_cast<char*>(data);
+  while (bytes > 0) {
+    if (!WaitReadable(end_, deadline_)) return false;
+    const ssize_t n = read(end_, to, bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false;
+    to += n;
+    bytes -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
+                                  std::chrono::milliseconds timeout) {
+  return RunInChildProcess([&work](TPxChildPipe&) { return work(); }, timeout, {});
+}
+
+TPxChildOutcome RunInChildProcess(const std::function<bool(TPxChildPipe&)>& work,
                                   std::chrono::milliseconds timeout,
-                                  const std::function<void()>& meanwhile) {
+                                  const std::function<void(TPxChildPipe&)>& receive) {
   const Clock::time_point deadline = Clock::now() + timeout;
-  // The child holds the write end until it ends; nothing is written.
+  // The child holds the write end until it ends.
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return TPxChildOutcome::NotStarted;
+  if (receive) fcntl(ends[1], F_SETPIPE_SZ, kPipeBytes);  // only a hint
   const pid_t child = fork();
   if (child == 0) {
     close(ends[0]);
-    RunChild(work);
+    TPxChildPipe pipe(ends[1], deadline);
+    RunChild([&] { return work(pipe); });
   }
   close(ends[1]);
   if (child < 0) {
     close(ends[0]);
     return TPxChildOutcome::NotStarted;
   }
-  if (meanwhile) meanwhile();
+  if (receive) {
+    TPxChildPipe pipe(ends[0], deadline);
+    receive(pipe);
+  }
   const bool ended = WaitForEnd(ends[0], deadline);
   close(ends[0]);
   if (!ended) kill(child, SIGKILL);

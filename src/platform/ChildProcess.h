@@ -41,18 +41,44 @@ enum class TPxChildOutcome {
   NotStarted,  // no child process could be made
 };
 
+// The pipe from a child's work to this process: for results too large for
+// shared memory, whose fresh pages cost more than a copy through the pipe.
+class TPxChildPipe {
+ public:
+  // In the child: all of `data`; false when the pipe broke.
+  bool Send(const void* data, std::size_t bytes);
+  // In this process: exactly `bytes`; false when the child ended first or
+  // the time was up.
+  bool Receive(void* data, std::size_t bytes);
+
+ private:
+  friend TPxChildOutcome RunInChildProcess(const std::function<bool(TPxChildPipe&)>& work,
+                                           std::chrono::milliseconds timeout,
+                                           const std::function<void(TPxChildPipe&)>& receive);
+  TPxChildPipe(int end, std::chrono::steady_clock::time_point deadline)
+      : end_(end), deadline_(deadline) {}
+
+  int end_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
 // Runs `work` in a forked child and waits at most `timeout` for it, killing
-// it then; `meanwhile`, when given, runs in this process first, while the
-// child works (to get memory ready for the results, say). Only memory of a
-// TPxSharedMemory mapped before the call carries results back. The child runs with the default actions of the crash
+// it then. Only memory of a TPxSharedMemory mapped before the call carries
+// results back. The child runs with the default actions of the crash
 // signals and no blocked signal, its standard streams on /dev/null, and
 // leaves with _exit, so none of this process's handlers, atexit functions
 // or buffered output run in it. Only the calling thread exists in the
 // child: `work` must not wait for locks other threads may hold (glibc's
 // malloc is safe to call).
 TPxChildOutcome RunInChildProcess(const std::function<bool()>& work,
+                                  std::chrono::milliseconds timeout);
+
+// The same, with a pipe: while the child's work sends through it, `receive`
+// takes the bytes in this process. What `receive` leaves unread is read and
+// dropped until the child ends.
+TPxChildOutcome RunInChildProcess(const std::function<bool(TPxChildPipe&)>& work,
                                   std::chrono::milliseconds timeout,
-                                  const std::function<void()>& meanwhile = {});
+                                  const std::function<void(TPxChildPipe&)>& receive);
 
 // Why the child's work did not succeed, for the user: `failure`, the reason
 // the work passed back, when it failed, else what became of the child.

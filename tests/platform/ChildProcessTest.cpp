@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/ChildProcess.h"
 
@@ -63,25 +65,75 @@ TEST(ChildProcessTest, SharedMemoryCarriesTheChildsResultBack) {
   EXPECT_EQ(local, 1) << "only shared memory is shared";
 }
 
-TEST(ChildProcessTest, TheParentsWorkRunsWhileTheChildWorks) {
-  TPxSharedMemory shared;
-  ASSERT_TRUE(shared.Map(1));
-  auto* flag = reinterpret_cast<volatile std::uint8_t*>(shared.Data());
-  int local = 0;
-  // The child ends only once the parent's work has set the flag: run before
-  // the fork or after the wait, it never would.
+// A pattern of `bytes` bytes, the same in the child and here.
+std::vector<std::uint8_t> Pattern(std::size_t bytes) {
+  std::vector<std::uint8_t> pattern(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) pattern[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  return pattern;
+}
+
+TEST(ChildProcessTest, ThePipeCarriesMoreThanItHoldsWhileTheChildWorks) {
+  const std::vector<std::uint8_t> sent = Pattern(5 << 20);
+  std::vector<std::uint8_t> received(sent.size());
+  bool whole = false;
   const auto outcome = RunInChildProcess(
-      [&] {
-        while (*flag == 0) usleep(1000);
+      [&](TPxChildPipe& pipe) {
+        // In pieces of a size that does not divide the pipe's room.
+        for (std::size_t at = 0; at < sent.size(); at += 12345) {
+          if (!pipe.Send(sent.data() + at, std::min<std::size_t>(12345, sent.size() - at)))
+            return false;
+        }
         return true;
       },
-      5s,
-      [&] {
-        *flag = 1;
-        local = 1;
-      });
+      kAmpleTime,
+      [&](TPxChildPipe& pipe) { whole = pipe.Receive(received.data(), received.size()); });
   EXPECT_EQ(outcome, TPxChildOutcome::Succeeded);
-  EXPECT_EQ(local, 1);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(received, sent);
+}
+
+TEST(ChildProcessTest, WhatThePipeLeavesUnreadOrMissingEndsCleanly) {
+  const struct {
+    const char* name;
+    std::size_t sent;
+    bool succeeds;
+    std::size_t wanted;
+    bool whole;
+    TPxChildOutcome outcome;
+  } cases[] = {
+      // The child is not held up by bytes nobody reads.
+      {"more sent than read", 3 << 20, true, 10, true, TPxChildOutcome::Succeeded},
+      {"less sent than wanted", 10, true, 3 << 20, false, TPxChildOutcome::Succeeded},
+      {"the child fails first", 0, false, 1, false, TPxChildOutcome::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> sent = Pattern(c.sent);
+    std::vector<std::uint8_t> received(c.wanted);
+    bool whole = true;
+    const auto outcome = RunInChildProcess(
+        [&](TPxChildPipe& pipe) { return pipe.Send(sent.data(), sent.size()) && c.succeeds; },
+        kAmpleTime,
+        [&](TPxChildPipe& pipe) { whole = pipe.Receive(received.data(), received.size()); });
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(whole, c.whole);
+  }
+}
+
+TEST(ChildProcessTest, AReceiveWaitsNoLongerThanTheChildsTime) {
+  bool whole = true;
+  const auto outcome = RunInChildProcess(
+      [](TPxChildPipe&) {
+        for (;;) pause();
+        return true;
+      },
+      200ms,
+      [&](TPxChildPipe& pipe) {
+        char byte;
+        whole = pipe.Receive(&byte, 1);
+      });
+  EXPECT_EQ(outcome, TPxChildOutcome::TimedOut);
+  EXPECT_FALSE(whole);
 }
 
 TEST(ChildProcessTest, AFailedChildsReasonComesBackCutToItsSpace) {

@@ -1,10 +1,9 @@
 // DICOM reading over GDCM: the elements are walked before the library
 // parses them, the image's size is checked before it decodes (and
 // allocates) the pixels, and nothing the library throws or logs leaves here.
-// The library stops the process on some damaged data, so it runs in child
-// processes: one parses and checks the header and decodes the chosen frame
-// into rows in memory shared with this process (a second one decodes when
-// the rows mapped for the size the elements state are too small).
+// The library stops the process on some damaged data, so it runs in a
+// child process, which parses and checks the header, decodes the chosen
+// frame and sends its rows through a pipe into the bitmap here.
 #include <gdcmAttribute.h>
 #include <gdcmImageApplyLookupTable.h>
 #include <gdcmImageReader.h>
@@ -198,11 +197,10 @@ void WidenRange(const std::vector<std::uint16_t>& values, unsigned& least, unsig
   }
 }
 
-// What the children report: the header's facts, the frame's window and
-// row format, or why they failed.
+// What the child reports before it sends the rows: the header's facts, the
+// frame's window and row format, or why it failed.
 struct ChildFacts {
   char error[kErrorText];
-  bool decoded;  // the rows are written
   int frames;
   SampleLayout layout;
   TPxPixelFormat format;
@@ -232,13 +230,9 @@ class DicomReader {
  private:
   bool LoadFile();
   void ReadFrame();
-  bool MapRows(std::uint64_t columns, std::uint64_t rows);
-  bool ReadInChild();
-  bool DecodeInChild();
-  bool DecodeParsed();
-  bool Guarded(const std::function<bool()>& work);
-  bool RunApart(const std::function<bool()>& work, std::uint64_t bytes,
-                const std::function<void()>& meanwhile = {});
+  bool ReadInChild(TPxChildPipe& pipe);
+  bool DecodeParsed(TPxChildPipe& pipe);
+  bool ReceiveRows(TPxChildPipe& pipe);
   bool Parse();
   bool Acceptable();
   bool Decode();
@@ -248,17 +242,15 @@ class DicomReader {
   void ChooseGrayLevels();
   void FillParams();
   bool AllocateBitmap();
-  void CopyFrame();
-  void CopyRows();
+  bool SendFrame(TPxChildPipe& pipe);
   void CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out);
   void CopyColourRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out);
 
   ChildFacts& Facts() const { return *reinterpret_cast<ChildFacts*>(facts_.Data()); }
-  // The shared rows hold the pixels in the bitmap's format, one after another.
+  // The rows are sent in the bitmap's pixel format.
   std::size_t RowStride() const {
     return std::size_t(layout_.columns) * (PixelFormatBits(format_) / 8);
   }
-  std::uint8_t* Row(unsigned y) const { return rows_.Data() + RowStride() * y; }
   bool Allowed(std::uint64_t bytes) const {
     const std::uint64_t allowed =
         std::max(kAlwaysAllowedBytes, static_cast<std::uint64_t>(length_) * kBytesPerFileByte);
@@ -286,7 +278,6 @@ class DicomReader {
   TPxLargeBytes file_;
   TPxDicomImageSize stated_;
   TPxSharedMemory facts_;
-  TPxSharedMemory rows_;
   bool inChild_ = false;
   TPxPixelFormat format_ = px24RGB;
   gdcm::ImageReader reader_;
@@ -317,71 +308,34 @@ bool DicomReader::LoadFile() {
   return true;
 }
 
-// The rows are mapped for the size the elements state (none when that
-// size is missing or beyond the limits), so that one child parses and
-// decodes; when the library finds a larger image, a second child decodes
-// into rows mapped for the size the first one reported.
+// The child's time grows with the size the elements state, when that is
+// within the limits.
 void DicomReader::ReadFrame() {
   const std::uint64_t columns = stated_.columns;
   const std::uint64_t rows = stated_.rows;
   const bool plausible =
       columns <= kMaxDimension && rows <= kMaxDimension && Allowed(columns * rows);
-  if (!MapRows(plausible ? columns : 0, rows)) return;
-  // While the child parses, the rows of a gray frame, the common kind, are
-  // made present here; the child's and this process's writes then find them.
-  const std::size_t grayBytes =
-      plausible ? columns * rows * (params_.NativePixelFormat ? 2 : 3) : 0;
-  const bool read = RunApart([this] { return ReadInChild(); }, rows_.Size(),
-                             [this, grayBytes] { rows_.Prefault(grayBytes, true); });
+  const std::uint64_t bytes = plausible ? columns * rows * kMaxBytesPerPixel : 0;
+  const auto timeout = kTimeFloor + std::chrono::milliseconds(bytes / kBytesPerMillisecond);
+  bool received = false;
+  const TPxChildOutcome outcome =
+      RunInChildProcess([this](TPxChildPipe& pipe) { return ReadInChild(pipe); }, timeout,
+                        [this, &received](TPxChildPipe& pipe) { received = ReceiveRows(pipe); });
   frames_ = Facts().frames;
-  if (!read) return;
-  if (!Facts().decoded) {
-    layout_ = Facts().layout;
-    if (!MapRows(layout_.columns, layout_.rows)) return;
-    if (!RunApart([this] { return DecodeInChild(); }, rows_.Size())) return;
+  if (outcome != TPxChildOutcome::Succeeded) {
+    Fail(ChildOutcomeReason(outcome, Facts().error));
+  } else if (!received && !progress_.IsAborting()) {
+    Fail("the library's rows ended early");
   }
-  FillParams();
-  if (AllocateBitmap()) CopyRows();
 }
 
-// Room for rows of the widest pixels.
-bool DicomReader::MapRows(std::uint64_t columns, std::uint64_t rows) {
-  return rows_.Map(columns * kMaxBytesPerPixel * rows) || Fail("not enough memory");
-}
-
-bool DicomReader::ReadInChild() {
-  return Guarded([this] {
+bool DicomReader::ReadInChild(TPxChildPipe& pipe) {
+  inChild_ = true;
+  try {
     const bool read = Parse() && Acceptable();
     Facts().frames = frames_;
     Facts().layout = layout_;
-    if (!read || std::uint64_t{layout_.columns} * kMaxBytesPerPixel * layout_.rows > rows_.Size())
-      return read;
-    return DecodeParsed();
-  });
-}
-
-bool DicomReader::DecodeInChild() {
-  return Guarded([this] { return Parse() && Acceptable() && DecodeParsed(); });
-}
-
-// The window and row format go to this process with the rows.
-bool DicomReader::DecodeParsed() {
-  if (!Decode() || !ChooseFrame()) return false;
-  Facts().layout = layout_;
-  if (Windowed()) ChooseWindow();
-  ChooseFormat();
-  Facts().windowCenter = window_.center;
-  Facts().windowWidth = window_.width;
-  Facts().format = format_;
-  CopyFrame();
-  Facts().decoded = true;
-  return true;
-}
-
-bool DicomReader::Guarded(const std::function<bool()>& work) {
-  inChild_ = true;
-  try {
-    return work();
+    return read && DecodeParsed(pipe);
   } catch (const std::bad_alloc&) {
     return Fail("not enough memory");
   } catch (...) {
@@ -389,11 +343,38 @@ bool DicomReader::Guarded(const std::function<bool()>& work) {
   }
 }
 
-bool DicomReader::RunApart(const std::function<bool()>& work, std::uint64_t bytes,
-                           const std::function<void()>& meanwhile) {
-  const auto timeout = kTimeFloor + std::chrono::milliseconds(bytes / kBytesPerMillisecond);
-  const TPxChildOutcome outcome = RunInChildProcess(work, timeout, meanwhile);
-  return outcome == TPxChildOutcome::Succeeded || Fail(ChildOutcomeReason(outcome, Facts().error));
+// The window and row format go to this process before the rows, after a
+// byte that says they follow.
+bool DicomReader::DecodeParsed(TPxChildPipe& pipe) {
+  if (!Decode() || !ChooseFrame()) return false;
+  Facts().layout = layout_;
+  if (Windowed()) ChooseWindow();
+  ChooseFormat();
+  Facts().windowCenter = window_.center;
+  Facts().windowWidth = window_.width;
+  Facts().format = format_;
+  const char rowsFollow = 1;
+  return pipe.Send(&rowsFollow, 1) && SendFrame(pipe);
+}
+
+// In this process, while the child works: nothing comes when it fails
+// before the rows.
+bool DicomReader::ReceiveRows(TPxChildPipe& pipe) {
+  char rowsFollow = 0;
+  if (!pipe.Receive(&rowsFollow, 1)) return false;
+  frames_ = Facts().frames;
+  FillParams();
+  if (!AllocateBitmap()) return false;
+  const int height = bitmap_.Height();
+  const std::size_t bytes = RowStride();
+  if (bytes != static_cast<std::size_t>(bitmap_.PixelBytesPerRow())) return false;
+  progress_.StartRows(height);
+  for (int y = 0; y < height; ++y) {
+    if (!pipe.Receive(bitmap_.Scanline(y), bytes)) return false;
+    progress_.RowDone(y + 1);
+    if (progress_.IsAborting()) return false;
+  }
+  return true;
 }
 
 bool DicomReader::Parse() {
@@ -570,27 +551,18 @@ bool DicomReader::AllocateBitmap() {
 }
 
 // In the child: the frame's rows in the bitmap's pixel format.
-void DicomReader::CopyFrame() {
+bool DicomReader::SendFrame(TPxChildPipe& pipe) {
   if (Gray() && format_ != px16g) ChooseGrayLevels();
-  rows_.Prefault(RowStride() * layout_.rows, true);
+  std::vector<std::uint8_t> row(RowStride());
   for (unsigned y = 0; y < layout_.rows; ++y) {
     const std::size_t first = std::size_t(y) * layout_.columns;
     if (Gray())
-      CopyGrayRow(frame_, first, Row(y));
+      CopyGrayRow(frame_, first, row.data());
     else
-      CopyColourRow(frame_, first, Row(y));
+      CopyColourRow(frame_, first, row.data());
+    if (!pipe.Send(row.data(), row.size())) return false;
   }
-}
-
-void DicomReader::CopyRows() {
-  const int height = bitmap_.Height();
-  const std::size_t bytes = static_cast<std::size_t>(bitmap_.PixelBytesPerRow());
-  rows_.Prefault(RowStride() * layout_.rows, false);
-  progress_.StartRows(height);
-  for (int y = 0; y < height && !progress_.IsAborting(); ++y) {
-    std::memcpy(bitmap_.Scanline(y), Row(static_cast<unsigned>(y)), bytes);
-    progress_.RowDone(y + 1);
-  }
+  return true;
 }
 
 // A row's unsigned values first, then their words or levels.
