@@ -124,6 +124,8 @@ struct SampleLayout {
 
   // Unsigned values run from 0 to this.
   unsigned Top() const { return (1u << bitsStored) - 1; }
+  // What turns a signed value's sign bit round, moving it to start at 0.
+  unsigned SignBit() const { return isSigned ? 1u << (bitsStored - 1) : 0; }
   // Channel `c` of pixel `i`: the stored value moved to start at 0 (the
   // sign bit of a signed one flipped).
   unsigned Unsigned(const std::uint8_t* frame, std::size_t i, unsigned c) const {
@@ -134,44 +136,32 @@ struct SampleLayout {
       std::memcpy(&word, frame + 2 * index, 2);
       raw = word;
     }
-    const unsigned sign = isSigned ? 1u << (bitsStored - 1) : 0;
-    return ((raw >> shift) & Top()) ^ sign;
+    return ((raw >> shift) & Top()) ^ SignBit();
   }
-  // Channel 0 of the `count` pixels from `first` on, as Unsigned gives them:
-  // one loop per sample size, without the per-pixel choices, for gray rows.
+  // Channel 0 of the `count` pixels from `first` on, as Unsigned gives them;
+  // 16-bit gray rows without the per-pixel choices.
   void GrayValues(const std::uint8_t* frame, std::size_t first, std::size_t count,
                   std::uint16_t* out) const {
-    const unsigned top = Top();
-    const unsigned sign = isSigned ? 1u << (bitsStored - 1) : 0;
-    const unsigned by = shift;
-    if (bytes == 1) {
-      for (std::size_t x = 0; x < count; ++x)
-        out[x] = static_cast<std::uint16_t>(((frame[first + x] >> by) & top) ^ sign);
-      return;
-    }
-    // Four words at a time: the bits a shift brings in from the next word
-    // lie above the stored ones, which the mask keeps.
-    constexpr std::uint64_t kEach = 0x0001000100010001;
-    const std::uint64_t mask = top * kEach;
-    const std::uint64_t flip = sign * kEach;
-    const std::uint8_t* in = frame + 2 * first;
     std::size_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-      std::uint64_t words;
-      std::memcpy(&words, in + 2 * x, 8);
-      words = ((words >> by) & mask) ^ flip;
-      std::memcpy(out + x, &words, 8);
+    if (bytes == 2) {
+      // Four words at a time: the bits a shift brings in from the next word
+      // lie above the stored ones, which the mask keeps.
+      constexpr std::uint64_t kEach = 0x0001000100010001;
+      const std::uint64_t mask = Top() * kEach;
+      const std::uint64_t flip = SignBit() * kEach;
+      const unsigned by = shift;
+      const std::uint8_t* in = frame + 2 * first;
+      for (; x + 4 <= count; x += 4) {
+        std::uint64_t words;
+        std::memcpy(&words, in + 2 * x, 8);
+        words = ((words >> by) & mask) ^ flip;
+        std::memcpy(out + x, &words, 8);
+      }
     }
-    for (; x < count; ++x) {
-      std::uint16_t word;
-      std::memcpy(&word, in + 2 * x, 2);
-      out[x] = static_cast<std::uint16_t>(((word >> by) & top) ^ sign);
-    }
+    for (; x < count; ++x) out[x] = static_cast<std::uint16_t>(Unsigned(frame, first + x, 0));
   }
   // The stored integer of an unsigned value.
-  int Value(unsigned value) const {
-    return static_cast<int>(value) - (isSigned ? 1 << (bitsStored - 1) : 0);
-  }
+  int Value(unsigned value) const { return static_cast<int>(value) - static_cast<int>(SignBit()); }
 };
 
 // Widens [least, most] to the values, eight side by side in vector lanes.
@@ -569,8 +559,8 @@ bool DicomReader::SendFrame(TPxChildPipe& pipe) {
 void DicomReader::CopyGrayRow(const std::uint8_t* frame, std::size_t first, std::uint8_t* out) {
   const std::size_t columns = layout_.columns;
   grayValues_.resize(columns);
-  const std::uint16_t* values = grayValues_.data();
   layout_.GrayValues(frame, first, columns, grayValues_.data());
+  const std::uint16_t* values = grayValues_.data();
   const std::uint8_t* levels = grayLevels_.data();
   switch (format_) {
     case px16g:
